@@ -1,0 +1,3 @@
+#include "app/Main.hpp"
+
+int main(int argc, char** argv) { return korvel::korvelMain(argc, argv); }

@@ -1,0 +1,10 @@
+// Start-up and shutdown of the editor.
+#pragma once
+
+namespace korvel {
+
+// Loads the files named on the command line, runs the editor and gives the terminal
+// back; the process's exit status.
+int korvelMain(int argc, char** argv);
+
+} // namespace korvel

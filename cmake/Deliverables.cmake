@@ -1,0 +1,2 @@
+# Installed program and object modules.
+install(TARGETS korvel RUNTIME DESTINATION bin)
