@@ -14,9 +14,18 @@ template <class T> class List {
     struct Cell {
         T head;
         std::shared_ptr<Cell> tail;
+        // A long history would otherwise be freed recursively and overflow the stack:
+        // unlink the cells that only this one reaches, one at a time.
+        ~Cell() {
+            std::shared_ptr<Cell> next = std::move(tail);
+            while (next && next.use_count() == 1) {
+                std::shared_ptr<Cell> after = std::move(next->tail);
+                next = std::move(after);
+            }
+        }
     };
-    // Cells reachable from a published list are never written again; only the
-    // destructor below unlinks a cell, and only once nobody else can reach it.
+    // Cells reachable from a published list are never written again; only a cell's
+    // destructor unlinks its tail, once nobody else can reach it.
     std::shared_ptr<Cell> cell_;
 
     explicit List(std::shared_ptr<Cell> c) : cell_(std::move(c)) {}
@@ -32,14 +41,7 @@ public:
     List& operator=(const List&) = default;
     List& operator=(List&&) noexcept = default;
 
-    // A long history would otherwise be freed recursively and overflow the stack.
-    ~List() {
-        std::shared_ptr<Cell> c = std::move(cell_);
-        while (c && c.use_count() == 1) {
-            std::shared_ptr<Cell> next = std::move(c->tail);
-            c = std::move(next);
-        }
-    }
+    ~List() = default;
 
     [[nodiscard]] static List cons(T head, List tail) {
         return List(std::make_shared<Cell>(Cell{std::move(head), std::move(tail.cell_)}));
