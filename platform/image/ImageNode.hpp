@@ -1,0 +1,32 @@
+// The node kinds behind TermImage; private to the image module and its rasteriser.
+#pragma once
+
+#include "platform/image/Image.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvel {
+
+// One immutable node. Only the fields of its kind are used; width and height are
+// cached in cells so that joins and layout never walk the tree.
+struct ImageNode {
+    enum class Kind : std::uint8_t { Text, Char, Fill, CellRow, Beside, Above, Shift };
+    Kind kind = Kind::Text;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    TextAttr attr;                                    // Text, Char, Fill
+    char32_t ch = U' ';                               // Char, Fill
+    std::int64_t count = 0;                           // Fill: characters per row
+    std::u32string text;                              // Text
+    std::vector<std::pair<char32_t, TextAttr>> cells; // CellRow
+    std::shared_ptr<const ImageNode> first;           // Beside: left, Above: top, Shift: moved
+    std::shared_ptr<const ImageNode> second;          // Beside: right, Above: bottom
+    std::int64_t dx = 0;                              // Shift
+    std::int64_t dy = 0;
+};
+
+} // namespace korvel

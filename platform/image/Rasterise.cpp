@@ -1,0 +1,194 @@
+// Painting a picture's layers into a grid of screen cells.
+//
+// Layers are painted bottom-up, each over the ones below. The tree is walked with an
+// explicit stack, so a long chain of joins cannot exhaust the call stack, and each leaf is
+// painted by one loop over its characters with no per-cell allocation.
+//
+// What reaches the grid is always safe to send to a terminal: C0 controls become their
+// control pictures (U+2400 + code, so a tab shows as U+2409), DEL becomes U+2421, C1
+// controls, surrogates and values above U+10FFFF become U+FFFD, and the explicit
+// bidirectional controls are dropped.
+#include "platform/image/ImageNode.hpp"
+
+#include <algorithm>
+
+namespace korvel {
+namespace {
+
+char32_t visibleChar(char32_t c) {
+    if (c < 0x20)
+        return 0x2400 + c;
+    if (c == 0x7F)
+        return 0x2421;
+    if (c >= 0x80 && c <= 0x9F)
+        return 0xFFFD;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        return 0xFFFD;
+    return c;
+}
+
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+struct Clip {
+    std::int64_t x0, y0, x1, y1; // half-open
+    [[nodiscard]] bool empty() const { return x0 >= x1 || y0 >= y1; }
+    [[nodiscard]] Clip meet(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const {
+        return Clip{std::max(x0, x), std::max(y0, y), std::min(x1, x + w), std::min(y1, y + h)};
+    }
+};
+
+class Painter {
+public:
+    explicit Painter(CellGrid &grid) : grid_(grid) {}
+
+    void paint(const ImageNode *root) {
+        stack_.clear();
+        Clip display{0, 0, grid_.width, grid_.height};
+        stack_.push_back(Frame{root, 0, 0, display});
+        while (!stack_.empty()) {
+            Frame f = stack_.back();
+            stack_.pop_back();
+            const ImageNode &n = *f.node;
+            Clip clip = f.clip.meet(f.x, f.y, n.width, n.height);
+            if (clip.empty())
+                continue;
+            switch (n.kind) {
+            case ImageNode::Kind::Text:
+                paintRun(f.y, f.x, clip, n.text.size(), [&](std::size_t i) {
+                    return Cell{n.text[i], &n.attr};
+                });
+                break;
+            case ImageNode::Kind::Char:
+                paintRun(f.y, f.x, clip, 1, [&](std::size_t) { return Cell{n.ch, &n.attr}; });
+                break;
+            case ImageNode::Kind::CellRow:
+                paintRun(f.y, f.x, clip, n.cells.size(), [&](std::size_t i) {
+                    return Cell{n.cells[i].first, &n.cells[i].second};
+                });
+                break;
+            case ImageNode::Kind::Fill:
+                for (std::int64_t y = clip.y0; y < clip.y1; ++y)
+                    paintRun(y, f.x, clip, static_cast<std::size_t>(n.count), [&](std::size_t) {
+                        return Cell{n.ch, &n.attr};
+                    });
+                break;
+            case ImageNode::Kind::Beside:
+                stack_.push_back(Frame{n.first.get(), f.x, f.y, clip});
+                stack_.push_back(Frame{n.second.get(), f.x + n.first->width, f.y, clip});
+                break;
+            case ImageNode::Kind::Above:
+                stack_.push_back(Frame{n.first.get(), f.x, f.y, clip});
+                stack_.push_back(Frame{n.second.get(), f.x, f.y + n.first->height, clip});
+                break;
+            case ImageNode::Kind::Shift:
+                stack_.push_back(Frame{n.first.get(), f.x + n.dx, f.y + n.dy, clip});
+                break;
+            }
+        }
+    }
+
+private:
+    struct Frame {
+        const ImageNode *node;
+        std::int64_t x, y;
+        Clip clip;
+    };
+    struct Cell {
+        char32_t ch;
+        const TextAttr *attr;
+    };
+
+    static ScreenCell blank(const TextAttr &attr) { return ScreenCell{U' ', {0, 0}, attr, 1}; }
+
+    // Writes a character of the given width (1 or 2) at column x of a row. A wide
+    // character that loses one of its halves leaves a blank in the other.
+    void put(ScreenCell *row, std::int64_t x, char32_t c, const TextAttr &attr, int width) {
+        std::int64_t end = x + width; // first column after the new character
+        if (row[x].width == 0)
+            row[x - 1] = blank(row[x - 1].attr);
+        if (row[end - 1].width == 2)
+            row[end] = blank(row[end].attr);
+        row[x] = ScreenCell{c, {0, 0}, attr, static_cast<std::uint8_t>(width)};
+        if (width == 2)
+            row[x + 1] = ScreenCell{U' ', {0, 0}, attr, 0};
+    }
+
+    static void addMark(ScreenCell &cell, char32_t mark) {
+        if (cell.marks[0] == 0)
+            cell.marks[0] = mark;
+        else if (cell.marks[1] == 0)
+            cell.marks[1] = mark;
+    }
+
+    // Paints count characters from column x of row y, keeping within the clip.
+    template <class At>
+    void paintRun(std::int64_t y, std::int64_t x, const Clip &clip, std::size_t count, At at) {
+        if (y < clip.y0 || y >= clip.y1)
+            return;
+        ScreenCell *row = grid_.cells.data() + y * grid_.width;
+        std::int64_t last = -1; // column of the character a combining mark joins
+        for (std::size_t i = 0; i < count; ++i) {
+            Cell cell = at(i);
+            char32_t c = cell.ch;
+            int width;
+            if (c < 0x7F && c >= 0x20) {
+                width = 1;
+            } else {
+                c = visibleChar(c);
+                if (isBidiControl(c))
+                    continue;
+                width = charColumns(c);
+            }
+            if (width == 0) {
+                if (last >= 0)
+                    addMark(row[last], c);
+                continue;
+            }
+            if (x >= clip.x1)
+                break;
+            last = -1;
+            if (width == 1) {
+                if (x >= clip.x0) {
+                    put(row, x, c, *cell.attr, 1);
+                    last = x;
+                }
+            } else if (x >= clip.x0 && x + 1 < clip.x1) {
+                put(row, x, c, *cell.attr, 2);
+                last = x;
+            } else if (x >= clip.x0) {
+                put(row, x, U' ', *cell.attr, 1); // no room for the second half
+            } else if (x + 1 == clip.x0) {
+                put(row, x + 1, U' ', *cell.attr, 1); // first half clipped away
+            }
+            x += width;
+        }
+    }
+
+    CellGrid &grid_;
+    std::vector<Frame> stack_;
+};
+
+} // namespace
+
+void rasteriseInto(const TermPicture &picture, CellGrid &grid) {
+    grid.width = std::max<std::int64_t>(0, grid.width);
+    grid.height = std::max<std::int64_t>(0, grid.height);
+    grid.cells.assign(static_cast<std::size_t>(grid.width * grid.height), ScreenCell{});
+    Painter painter(grid);
+    for (auto layer = picture.layers.rbegin(); layer != picture.layers.rend(); ++layer)
+        if (layer->node())
+            painter.paint(layer->node().get());
+}
+
+CellGrid rasterise(const TermPicture &picture, std::int64_t width, std::int64_t height) {
+    CellGrid grid;
+    grid.width = width;
+    grid.height = height;
+    rasteriseInto(picture, grid);
+    return grid;
+}
+
+} // namespace korvel

@@ -1,0 +1,76 @@
+// Display width of characters: one rule shared by layout and output.
+#include "platform/image/Image.hpp"
+#include "platform/text/Utf8.hpp"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <cstdint>
+
+namespace korvel {
+namespace {
+
+int widthFromIcu(char32_t c) {
+    auto cp = static_cast<UChar32>(c);
+    if (c == 0xAD)
+        return 1; // the soft hyphen is Cf but terminals show it
+    int8_t category = u_charType(cp);
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR)
+        return 0;
+    int eaw = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+    if (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH)
+        return 2;
+    if (u_hasBinaryProperty(cp, UCHAR_EMOJI_PRESENTATION))
+        return 2;
+    return 1;
+}
+
+// The Basic Multilingual Plane is tabulated once: text is mostly there, and three ICU
+// property look-ups per character would dominate drawing.
+struct BmpWidths {
+    std::array<std::uint8_t, 0x10000> width{};
+    BmpWidths() {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            width[c] = static_cast<std::uint8_t>(c < 0x300 ? 1 : widthFromIcu(c));
+    }
+};
+
+const BmpWidths &bmpWidths() {
+    static const BmpWidths table;
+    return table;
+}
+
+} // namespace
+
+int charColumns(char32_t c) {
+    if (c < 0x300)
+        return 1;
+    if (c < 0x10000)
+        return bmpWidths().width[c];
+    if (c > 0x10FFFF)
+        return 1; // not a character: shown as a substitute
+    return widthFromIcu(c);
+}
+
+std::int64_t textColumns(std::u32string_view text) {
+    std::int64_t columns = 0;
+    for (char32_t c : text)
+        columns += charColumns(c);
+    return columns;
+}
+
+std::int64_t textColumns(std::string_view utf8) {
+    std::int64_t columns = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++columns;
+            ++i;
+        } else {
+            columns += charColumns(utf8DecodeValid(utf8, i));
+        }
+    }
+    return columns;
+}
+
+} // namespace korvel
