@@ -13,6 +13,24 @@ TermImage make(ImageNode node) {
 
 } // namespace
 
+ImageNode::~ImageNode() {
+    std::vector<std::shared_ptr<const ImageNode>> pending;
+    auto release = [&pending](std::shared_ptr<const ImageNode> &child) {
+        // Only a child no other image shares would be freed now; the rest stay.
+        if (child && child.use_count() == 1)
+            pending.push_back(std::move(child));
+        child.reset();
+    };
+    release(first);
+    release(second);
+    while (!pending.empty()) {
+        std::shared_ptr<const ImageNode> node = std::move(pending.back());
+        pending.pop_back();
+        release(node->first);
+        release(node->second);
+    }
+}
+
 TermImage::TermImage() = default;
 TermImage::TermImage(std::shared_ptr<const ImageNode> node) : node_(std::move(node)) {}
 

@@ -23,10 +23,17 @@ struct ImageNode {
     std::int64_t count = 0;                           // Fill: characters per row
     std::u32string text;                              // Text
     std::vector<std::pair<char32_t, TextAttr>> cells; // CellRow
-    std::shared_ptr<const ImageNode> first;           // Beside: left, Above: top, Shift: moved
-    std::shared_ptr<const ImageNode> second;          // Beside: right, Above: bottom
-    std::int64_t dx = 0;                              // Shift
+    // Children are mutable only so that the destructor can take them apart.
+    mutable std::shared_ptr<const ImageNode> first;  // Beside: left, Above: top, Shift: moved
+    mutable std::shared_ptr<const ImageNode> second; // Beside: right, Above: bottom
+    std::int64_t dx = 0;                             // Shift
     std::int64_t dy = 0;
+
+    ImageNode() = default;
+    ImageNode(ImageNode &&) = default;
+    ImageNode &operator=(ImageNode &&) = default;
+    // Frees a long chain of joins iteratively instead of recursing down it.
+    ~ImageNode();
 };
 
 } // namespace korvel
