@@ -37,7 +37,7 @@ public:
     // From bytes already known to be valid UTF-8 (checked only by assert). Linear.
     [[nodiscard]] static RopeText fromValidUtf8(std::string_view utf8);
     // Takes ownership of a large valid UTF-8 buffer without copying it twice.
-    [[nodiscard]] static RopeText fromValidUtf8(std::string&& utf8);
+    [[nodiscard]] static RopeText fromValidUtf8(std::string &&utf8);
     [[nodiscard]] static RopeText fromCodePoints(std::u32string_view text);
     [[nodiscard]] static RopeText fromChar(char32_t c);
 
@@ -60,13 +60,13 @@ public:
     [[nodiscard]] std::u32string toU32() const;
     // Calls f with the UTF-8 chunks covering [from, to) in order (clamped); no copy.
     void forEachChunk(std::int64_t from, std::int64_t to,
-                      const std::function<void(std::string_view)>& f) const;
+                      const std::function<void(std::string_view)> &f) const;
 
     // Walks characters from a position in either direction; O(log n) set-up, then
     // amortised O(1) per character. The iterator keeps the text alive.
     class Iter {
     public:
-        Iter(const RopeText& text, std::int64_t offset); // offset clamped to 0..length
+        Iter(const RopeText &text, std::int64_t offset); // offset clamped to 0..length
         [[nodiscard]] std::int64_t offset() const { return offset_; }
         [[nodiscard]] bool hasNext() const;
         [[nodiscard]] bool hasPrev() const;
@@ -79,13 +79,21 @@ public:
 
     private:
         void seek(std::int64_t offset);
-        std::shared_ptr<const RopeNode> root_;
+        void toNextLeaf();
+        void toPrevLeaf();
+        struct Step {
+            const RopeNode *node; // an inner node on the path from the root
+            int index;            // the child taken
+        };
+        std::shared_ptr<const RopeNode> root_; // keeps every node below alive
         std::int64_t offset_ = 0;
         std::int64_t length_ = 0;
-        std::shared_ptr<const RopeNode> leaf_; // leaf holding offset_ (or the last leaf)
-        std::int64_t leafStart_ = 0;           // character offset of leaf_'s first character
-        std::int64_t leafLength_ = 0;
-        std::size_t byte_ = 0; // byte index in the leaf of offset_ - leafStart_
+        std::vector<Step> path_;
+        // The leaf holding offset_ (the last leaf at the end), its bytes, and the byte of
+        // offset_ in it; byte_ is below leafBytes_ except at the end of the text.
+        const char *leaf_ = nullptr;
+        std::size_t leafBytes_ = 0;
+        std::size_t byte_ = 0;
     };
 
     // Checks the tree's shape and cached counts; aborts on a broken invariant.
@@ -96,10 +104,10 @@ public:
     [[nodiscard]] std::int64_t heapBytes() const;
 
     // Same characters in the same order.
-    friend bool operator==(const RopeText& a, const RopeText& b);
+    friend bool operator==(const RopeText &a, const RopeText &b);
 
     explicit RopeText(std::shared_ptr<const RopeNode> root);
-    [[nodiscard]] const std::shared_ptr<const RopeNode>& root() const { return root_; }
+    [[nodiscard]] const std::shared_ptr<const RopeNode> &root() const { return root_; }
 
 private:
     std::shared_ptr<const RopeNode> root_;
@@ -107,29 +115,29 @@ private:
 
 // The operations the editor is written in; each is a function from old texts to new.
 [[nodiscard]] RopeText emptyRope();
-[[nodiscard]] std::int64_t ropeLength(const RopeText& t); // O(1)
-[[nodiscard]] std::int64_t newlineCount(const RopeText& t); // O(1)
-[[nodiscard]] bool ropeIsEmpty(const RopeText& t);
+[[nodiscard]] std::int64_t ropeLength(const RopeText &t);   // O(1)
+[[nodiscard]] std::int64_t newlineCount(const RopeText &t); // O(1)
+[[nodiscard]] bool ropeIsEmpty(const RopeText &t);
 // (first n characters, rest): n <= 0 gives (empty, t), n >= length gives (t, empty).
-[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAt(std::int64_t n, const RopeText& t);
+[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAt(std::int64_t n, const RopeText &t);
 // (lines 0..k with the newline ending line k, rest); (t, empty) when t has <= k newlines.
 // k < 0 gives (empty, t).
-[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAfterLine(std::int64_t k, const RopeText& t);
-[[nodiscard]] RopeText ropeTake(std::int64_t n, const RopeText& t);
-[[nodiscard]] RopeText ropeDrop(std::int64_t n, const RopeText& t);
+[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAfterLine(std::int64_t k, const RopeText &t);
+[[nodiscard]] RopeText ropeTake(std::int64_t n, const RopeText &t);
+[[nodiscard]] RopeText ropeDrop(std::int64_t n, const RopeText &t);
 // [from, to) clamped; empty when to <= from.
-[[nodiscard]] RopeText ropeSlice(std::int64_t from, std::int64_t to, const RopeText& t);
-[[nodiscard]] std::optional<char32_t> ropeHead(const RopeText& t);
+[[nodiscard]] RopeText ropeSlice(std::int64_t from, std::int64_t to, const RopeText &t);
+[[nodiscard]] std::optional<char32_t> ropeHead(const RopeText &t);
 // Longest beginning (end) whose characters all pass the test; scans only that part.
-[[nodiscard]] RopeText ropeTakeWhile(const std::function<bool(char32_t)>& p, const RopeText& t);
-[[nodiscard]] RopeText ropeTakeWhileEnd(const std::function<bool(char32_t)>& p, const RopeText& t);
-[[nodiscard]] RopeText ropeAppend(const RopeText& a, const RopeText& b); // O(log n)
-[[nodiscard]] RopeText ropeReverse(const RopeText& t);                  // linear
+[[nodiscard]] RopeText ropeTakeWhile(const std::function<bool(char32_t)> &p, const RopeText &t);
+[[nodiscard]] RopeText ropeTakeWhileEnd(const std::function<bool(char32_t)> &p, const RopeText &t);
+[[nodiscard]] RopeText ropeAppend(const RopeText &a, const RopeText &b); // O(log n)
+[[nodiscard]] RopeText ropeReverse(const RopeText &t);                   // linear
 // Split at every "\n", dropping the newlines; a final "\n" gives no empty last line,
 // the empty text gives no lines. Each line shares the rope's nodes.
-[[nodiscard]] std::vector<RopeText> ropeLines(const RopeText& t);
+[[nodiscard]] std::vector<RopeText> ropeLines(const RopeText &t);
 // The lines joined with one "\n" between them and none after the last.
-[[nodiscard]] RopeText ropeJoinLines(const std::vector<RopeText>& lines);
-[[nodiscard]] PackedText ropeToPackedText(const RopeText& t);
+[[nodiscard]] RopeText ropeJoinLines(const std::vector<RopeText> &lines);
+[[nodiscard]] PackedText ropeToPackedText(const RopeText &t);
 
 } // namespace korvel

@@ -1,0 +1,305 @@
+// RopeText's own queries, conversions and character iterator.
+#include "platform/rope/RopeText.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/rope/LeafWalker.hpp"
+#include "platform/rope/RopeNode.hpp"
+#include "platform/rope/RopeScan.hpp"
+#include "platform/text/Utf8.hpp"
+
+namespace korvel {
+
+using rope::asInner;
+using rope::asLeaf;
+
+namespace {
+
+std::int64_t clampTo(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return std::max(lo, std::min(v, hi));
+}
+
+void visitChunks(const RopeNode &n, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::string_view)> &f) {
+    if (n.height == 0) {
+        auto text = asLeaf(n).text();
+        if (from == 0 && to == n.chars) {
+            f(text);
+            return;
+        }
+        std::size_t b = rope::byteOfChar(text.data(), text.size(), from);
+        std::size_t e = b + rope::byteOfChar(text.data() + b, text.size() - b, to - from);
+        f(text.substr(b, e - b));
+        return;
+    }
+    const rope::Inner &in = asInner(n);
+    std::int64_t start = 0;
+    for (int i = 0; i < in.count && start < to; ++i) {
+        std::int64_t end = start + in.childChars[i];
+        if (end > from) {
+            visitChunks(*in.child[i], std::max(from, start) - start, std::min(to, end) - start, f);
+        }
+        start = end;
+    }
+}
+
+// Rough heap cost of one allocation of n bytes under glibc malloc.
+std::int64_t allocated(std::size_t n) {
+    return static_cast<std::int64_t>((n + 8 + 15) / 16 * 16);
+}
+
+std::int64_t heapOf(const RopeNode &n) {
+    constexpr std::size_t controlBlock = 16; // make_shared keeps the counts beside the node
+    if (n.height == 0)
+        return allocated(controlBlock + sizeof(rope::Leaf)) +
+               allocated(static_cast<std::size_t>(n.bytes));
+    const rope::Inner &in = asInner(n);
+    std::int64_t sum = allocated(controlBlock + sizeof(rope::Inner));
+    for (int i = 0; i < in.count; ++i)
+        sum += heapOf(*in.child[i]);
+    return sum;
+}
+
+} // namespace
+
+RopeText::RopeText() = default;
+
+RopeText::RopeText(std::shared_ptr<const RopeNode> root) : root_(std::move(root)) {}
+
+RopeText RopeText::fromUtf8(std::string_view utf8) {
+    if (!isValidUtf8(utf8))
+        throw InvalidUtf8("text is not valid UTF-8");
+    return RopeText(rope::build(utf8));
+}
+
+RopeText RopeText::fromValidUtf8(std::string_view utf8) {
+    assert(isValidUtf8(utf8));
+    return RopeText(rope::build(utf8));
+}
+
+RopeText RopeText::fromValidUtf8(std::string &&utf8) {
+    std::string owned = std::move(utf8);
+    return fromValidUtf8(std::string_view(owned));
+}
+
+RopeText RopeText::fromCodePoints(std::u32string_view text) {
+    return RopeText(rope::build(utf8Encode(text)));
+}
+
+RopeText RopeText::fromChar(char32_t c) {
+    return RopeText(rope::build(utf8Encode(c)));
+}
+
+std::int64_t RopeText::length() const {
+    return root_ ? root_->chars : 0;
+}
+
+std::int64_t RopeText::newlines() const {
+    return root_ ? root_->newlines : 0;
+}
+
+std::int64_t RopeText::byteSize() const {
+    return root_ ? root_->bytes : 0;
+}
+
+char32_t RopeText::at(std::int64_t offset) const {
+    if (offset < 0 || offset >= length())
+        return 0;
+    rope::LeafHit hit = rope::findChar(root_.get(), offset);
+    auto text = hit.leaf->text();
+    std::size_t b = rope::byteOfChar(text.data(), text.size(), offset - hit.start);
+    return utf8DecodeValid(text, b);
+}
+
+std::int64_t RopeText::newlinesBefore(std::int64_t offset) const {
+    if (offset <= 0)
+        return 0;
+    if (offset >= length())
+        return newlines();
+    rope::LeafHit hit = rope::findChar(root_.get(), offset);
+    auto text = hit.leaf->text();
+    std::size_t b = rope::byteOfChar(text.data(), text.size(), offset - hit.start);
+    return hit.newlines + rope::countNewlines(text.data(), b);
+}
+
+std::int64_t RopeText::lineStart(std::int64_t line) const {
+    if (line <= 0)
+        return 0;
+    if (line > newlines())
+        return length();
+    const RopeNode *n = root_.get();
+    std::int64_t start = 0;
+    while (n->height > 0) {
+        const rope::Inner &in = asInner(*n);
+        int i = 0;
+        while (i < in.count - 1 && line > in.childNewlines[i]) {
+            line -= in.childNewlines[i];
+            start += in.childChars[i];
+            ++i;
+        }
+        n = in.child[i].get();
+    }
+    auto text = asLeaf(*n).text();
+    std::size_t b = rope::byteAfterNewline(text.data(), text.size(), line);
+    return start + rope::countChars(text.data(), b);
+}
+
+std::string RopeText::toUtf8() const {
+    return toUtf8(0, length());
+}
+
+std::string RopeText::toUtf8(std::int64_t from, std::int64_t to) const {
+    std::string out;
+    if (from <= 0 && to >= length())
+        out.reserve(static_cast<std::size_t>(byteSize()));
+    forEachChunk(from, to, [&out](std::string_view chunk) { out.append(chunk); });
+    return out;
+}
+
+std::u32string RopeText::toU32() const {
+    std::u32string out;
+    out.reserve(static_cast<std::size_t>(length()));
+    forEachChunk(0, length(), [&out](std::string_view chunk) {
+        for (std::size_t i = 0; i < chunk.size();)
+            out.push_back(utf8DecodeValid(chunk, i));
+    });
+    return out;
+}
+
+void RopeText::forEachChunk(std::int64_t from, std::int64_t to,
+                            const std::function<void(std::string_view)> &f) const {
+    from = clampTo(from, 0, length());
+    to = clampTo(to, from, length());
+    if (from < to)
+        visitChunks(*root_, from, to, f);
+}
+
+void RopeText::checkInvariants() const {
+    rope::checkTree(root_.get());
+}
+
+int RopeText::depth() const {
+    return root_ ? root_->height + 1 : 0;
+}
+
+std::int64_t RopeText::heapBytes() const {
+    return root_ ? heapOf(*root_) : 0;
+}
+
+bool operator==(const RopeText &a, const RopeText &b) {
+    if (a.root_ == b.root_)
+        return true;
+    if (a.length() != b.length() || a.byteSize() != b.byteSize() || a.newlines() != b.newlines())
+        return false;
+    // Equal UTF-8 means equal characters, so compare the byte streams chunk by chunk.
+    rope::LeafWalker wa(a.root_.get()), wb(b.root_.get());
+    std::string_view ca, cb;
+    while (true) {
+        if (ca.empty())
+            ca = wa.next();
+        if (cb.empty())
+            cb = wb.next();
+        if (ca.empty() || cb.empty())
+            return ca.empty() && cb.empty();
+        std::size_t n = std::min(ca.size(), cb.size());
+        if (ca.substr(0, n) != cb.substr(0, n))
+            return false;
+        ca.remove_prefix(n);
+        cb.remove_prefix(n);
+    }
+}
+
+// ---- Iter
+
+RopeText::Iter::Iter(const RopeText &text, std::int64_t offset)
+    : root_(text.root_), length_(text.length()) {
+    seek(clampTo(offset, 0, length_));
+}
+
+void RopeText::Iter::seek(std::int64_t offset) {
+    offset_ = offset;
+    path_.clear();
+    if (!root_)
+        return;
+    const RopeNode *n = root_.get();
+    std::int64_t k = offset;
+    while (n->height > 0) {
+        const rope::Inner &in = asInner(*n);
+        int i = 0;
+        while (i < in.count - 1 && k >= in.childChars[i])
+            k -= in.childChars[i++];
+        path_.push_back({n, i});
+        n = in.child[i].get();
+    }
+    auto text = asLeaf(*n).text();
+    leaf_ = text.data();
+    leafBytes_ = text.size();
+    byte_ = rope::byteOfChar(text.data(), text.size(), k);
+}
+
+void RopeText::Iter::toNextLeaf() {
+    while (path_.back().index + 1 >= path_.back().node->count)
+        path_.pop_back();
+    ++path_.back().index;
+    const RopeNode *n = asInner(*path_.back().node).child[path_.back().index].get();
+    while (n->height > 0) {
+        path_.push_back({n, 0});
+        n = asInner(*n).child[0].get();
+    }
+    leaf_ = asLeaf(*n).data.get();
+    leafBytes_ = static_cast<std::size_t>(n->bytes);
+    byte_ = 0;
+}
+
+void RopeText::Iter::toPrevLeaf() {
+    while (path_.back().index == 0)
+        path_.pop_back();
+    --path_.back().index;
+    const RopeNode *n = asInner(*path_.back().node).child[path_.back().index].get();
+    while (n->height > 0) {
+        path_.push_back({n, n->count - 1});
+        n = asInner(*n).child[n->count - 1].get();
+    }
+    leaf_ = asLeaf(*n).data.get();
+    leafBytes_ = static_cast<std::size_t>(n->bytes);
+    byte_ = leafBytes_;
+}
+
+bool RopeText::Iter::hasNext() const {
+    return offset_ < length_;
+}
+
+bool RopeText::Iter::hasPrev() const {
+    return offset_ > 0;
+}
+
+char32_t RopeText::Iter::next() {
+    assert(hasNext());
+    char32_t c = utf8DecodeValid(std::string_view(leaf_, leafBytes_), byte_);
+    ++offset_;
+    if (byte_ == leafBytes_ && offset_ < length_)
+        toNextLeaf();
+    return c;
+}
+
+char32_t RopeText::Iter::prev() {
+    assert(hasPrev());
+    if (byte_ == 0)
+        toPrevLeaf();
+    do {
+        --byte_;
+    } while ((static_cast<unsigned char>(leaf_[byte_]) & 0xC0) == 0x80);
+    --offset_;
+    std::size_t b = byte_;
+    return utf8DecodeValid(std::string_view(leaf_, leafBytes_), b);
+}
+
+char32_t RopeText::Iter::peek() const {
+    if (offset_ >= length_)
+        return 0;
+    std::size_t b = byte_;
+    return utf8DecodeValid(std::string_view(leaf_, leafBytes_), b);
+}
+
+} // namespace korvel

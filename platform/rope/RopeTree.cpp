@@ -1,0 +1,318 @@
+// Building, joining and splitting rope trees.
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/rope/RopeNode.hpp"
+#include "platform/rope/RopeScan.hpp"
+
+namespace korvel::rope {
+
+namespace {
+
+Limits &mutableLimits() {
+    static Limits l;
+    return l;
+}
+
+std::string_view textOf(const NodePtr &n) {
+    return asLeaf(*n).text();
+}
+
+// A leaf over the bytes [from, to) of the concatenation a + b.
+NodePtr leafOf2(std::string_view a, std::string_view b, std::size_t from, std::size_t to) {
+    if (from >= to)
+        return nullptr;
+    auto leaf = std::make_shared<Leaf>();
+    std::size_t n = to - from;
+    leaf->data = std::make_unique_for_overwrite<char[]>(n);
+    char *out = leaf->data.get();
+    if (from < a.size()) {
+        std::size_t take = std::min(a.size(), to) - from;
+        std::memcpy(out, a.data() + from, take);
+        out += take;
+        from += take;
+    }
+    if (from < to)
+        std::memcpy(out, b.data() + (from - a.size()), to - from);
+    ByteCounts c = countText(leaf->data.get(), n);
+    leaf->chars = c.chars;
+    leaf->newlines = c.newlines;
+    leaf->bytes = static_cast<std::int64_t>(n);
+    return leaf;
+}
+
+// One or two nodes of one height; second is null when there is one.
+struct Nodes {
+    NodePtr first;
+    NodePtr second;
+};
+
+// Builds one node from children, or two halves when there are more than fit in one.
+Nodes innerFrom(const NodePtr *children, int count) {
+    if (count <= limits().childMax)
+        return {makeInner(children, count), nullptr};
+    int half = count / 2;
+    return {makeInner(children, half), makeInner(children + half, count - half)};
+}
+
+Nodes mergeLeaves(const NodePtr &a, const NodePtr &b) {
+    const Limits &l = limits();
+    auto ta = textOf(a), tb = textOf(b);
+    std::size_t total = ta.size() + tb.size();
+    if (total <= l.leafMax) {
+        auto leaf = std::make_shared<Leaf>();
+        leaf->data = std::make_unique_for_overwrite<char[]>(total);
+        std::memcpy(leaf->data.get(), ta.data(), ta.size());
+        std::memcpy(leaf->data.get() + ta.size(), tb.data(), tb.size());
+        leaf->chars = a->chars + b->chars;
+        leaf->newlines = a->newlines + b->newlines;
+        leaf->bytes = static_cast<std::int64_t>(total);
+        return {leaf, nullptr};
+    }
+    if (ta.size() >= l.leafMin && tb.size() >= l.leafMin)
+        return {a, b};
+    // Move the cut to a character boundary near the middle of the joined bytes.
+    auto byteAt = [&](std::size_t i) { return i < ta.size() ? ta[i] : tb[i - ta.size()]; };
+    std::size_t m = total / 2;
+    while (m > 0 && (static_cast<unsigned char>(byteAt(m)) & 0xC0) == 0x80)
+        --m;
+    return {leafOf2(ta, tb, 0, m), leafOf2(ta, tb, m, total)};
+}
+
+Nodes mergeSame(const NodePtr &a, const NodePtr &b) {
+    if (a->height == 0)
+        return mergeLeaves(a, b);
+    const Limits &l = limits();
+    if (a->count + b->count > l.childMax && a->count >= l.childMin && b->count >= l.childMin)
+        return {a, b};
+    std::array<NodePtr, 2 * kChildCapacity> all;
+    const Inner &ia = asInner(*a);
+    const Inner &ib = asInner(*b);
+    std::copy(ia.child.begin(), ia.child.begin() + ia.count, all.begin());
+    std::copy(ib.child.begin(), ib.child.begin() + ib.count, all.begin() + ia.count);
+    return innerFrom(all.data(), ia.count + ib.count);
+}
+
+// a is taller than b: b joins the right spine of a.
+Nodes joinRight(const NodePtr &a, const NodePtr &b) {
+    const Inner &ia = asInner(*a);
+    const NodePtr &last = ia.child[ia.count - 1];
+    Nodes r = last->height == b->height ? mergeSame(last, b) : joinRight(last, b);
+    std::array<NodePtr, kChildCapacity + 1> kids;
+    std::copy(ia.child.begin(), ia.child.begin() + ia.count - 1, kids.begin());
+    int n = ia.count - 1;
+    kids[n++] = std::move(r.first);
+    if (r.second)
+        kids[n++] = std::move(r.second);
+    return innerFrom(kids.data(), n);
+}
+
+// a is shorter than b: a joins the left spine of b.
+Nodes joinLeft(const NodePtr &a, const NodePtr &b) {
+    const Inner &ib = asInner(*b);
+    const NodePtr &first = ib.child[0];
+    Nodes r = first->height == a->height ? mergeSame(a, first) : joinLeft(a, first);
+    std::array<NodePtr, kChildCapacity + 1> kids;
+    int n = 0;
+    kids[n++] = std::move(r.first);
+    if (r.second)
+        kids[n++] = std::move(r.second);
+    std::copy(ib.child.begin() + 1, ib.child.begin() + ib.count, kids.begin() + n);
+    return innerFrom(kids.data(), n + ib.count - 1);
+}
+
+// A root with a single child is replaced by that child.
+NodePtr collapsed(NodePtr t) {
+    while (t && t->height > 0 && t->count == 1)
+        t = asInner(*t).child[0];
+    return t;
+}
+
+int checkNode(const RopeNode *n, bool isRoot) {
+    const Limits &l = limits();
+    auto fail = [](const char *what) {
+        std::fprintf(stderr, "rope invariant broken: %s\n", what);
+        std::abort();
+    };
+    if (n->height == 0) {
+        auto text = asLeaf(*n).text();
+        if (text.empty())
+            fail("empty leaf");
+        if (text.size() > l.leafMax)
+            fail("leaf too large");
+        if (!isRoot && text.size() < l.leafMin)
+            fail("leaf too small");
+        if ((static_cast<unsigned char>(text[0]) & 0xC0) == 0x80)
+            fail("leaf splits a character");
+        ByteCounts c = countText(text.data(), text.size());
+        if (c.chars != n->chars || c.newlines != n->newlines)
+            fail("leaf counts");
+        return 0;
+    }
+    const Inner &in = asInner(*n);
+    if (in.count > l.childMax)
+        fail("too many children");
+    if (in.count < (isRoot ? 2 : l.childMin))
+        fail("too few children");
+    std::int64_t chars = 0, newlines = 0, bytes = 0;
+    for (int i = 0; i < in.count; ++i) {
+        const RopeNode *c = in.child[i].get();
+        if (!c)
+            fail("null child");
+        if (c->height != n->height - 1)
+            fail("leaves at different depths");
+        if (checkNode(c, false) != n->height - 1)
+            fail("height");
+        if (in.childChars[i] != c->chars || in.childNewlines[i] != c->newlines)
+            fail("child counts");
+        chars += c->chars;
+        newlines += c->newlines;
+        bytes += c->bytes;
+    }
+    if (chars != n->chars || newlines != n->newlines || bytes != n->bytes)
+        fail("inner counts");
+    return n->height;
+}
+
+} // namespace
+
+const Limits &limits() {
+    return mutableLimits();
+}
+
+Limits defaultLimits() {
+    return Limits{};
+}
+
+bool setLimits(const Limits &l) {
+    bool ok = l.leafMin >= 1 && 2 * l.leafMin + 5 <= l.leafMax && l.childMin >= 2 &&
+              2 * l.childMin <= l.childMax + 1 && l.childMax <= kChildCapacity;
+    if (ok)
+        mutableLimits() = l;
+    return ok;
+}
+
+NodePtr makeLeaf(std::string_view bytes, std::int64_t chars, std::int64_t newlines) {
+    if (bytes.empty())
+        return nullptr;
+    auto leaf = std::make_shared<Leaf>();
+    leaf->data = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(leaf->data.get(), bytes.data(), bytes.size());
+    leaf->chars = chars;
+    leaf->newlines = newlines;
+    leaf->bytes = static_cast<std::int64_t>(bytes.size());
+    return leaf;
+}
+
+NodePtr makeLeaf(std::string_view bytes) {
+    ByteCounts c = countText(bytes.data(), bytes.size());
+    return makeLeaf(bytes, c.chars, c.newlines);
+}
+
+NodePtr makeInner(const NodePtr *children, int count) {
+    if (count == 0)
+        return nullptr;
+    assert(count <= kChildCapacity);
+    auto node = std::make_shared<Inner>();
+    node->height = children[0]->height + 1;
+    node->count = count;
+    for (int i = 0; i < count; ++i) {
+        const RopeNode &c = *children[i];
+        node->child[i] = children[i];
+        node->childChars[i] = c.chars;
+        node->childNewlines[i] = c.newlines;
+        node->chars += c.chars;
+        node->newlines += c.newlines;
+        node->bytes += c.bytes;
+    }
+    return node;
+}
+
+NodePtr concat(const NodePtr &a, const NodePtr &b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    Nodes r = a->height == b->height  ? mergeSame(a, b)
+              : a->height > b->height ? joinRight(a, b)
+                                      : joinLeft(a, b);
+    if (!r.second)
+        return r.first;
+    NodePtr pair[2] = {std::move(r.first), std::move(r.second)};
+    return makeInner(pair, 2);
+}
+
+std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
+    if (!t || k <= 0)
+        return {nullptr, t};
+    if (k >= t->chars)
+        return {t, nullptr};
+    if (t->height == 0) {
+        auto text = asLeaf(*t).text();
+        std::size_t b = byteOfChar(text.data(), text.size(), k);
+        std::int64_t nl = countNewlines(text.data(), b);
+        return {makeLeaf(text.substr(0, b), k, nl),
+                makeLeaf(text.substr(b), t->chars - k, t->newlines - nl)};
+    }
+    const Inner &in = asInner(*t);
+    int i = 0;
+    while (k > in.childChars[i])
+        k -= in.childChars[i++];
+    const NodePtr *kids = in.child.data();
+    if (k == in.childChars[i]) {
+        return {collapsed(makeInner(kids, i + 1)),
+                collapsed(makeInner(kids + i + 1, in.count - i - 1))};
+    }
+    auto [l, r] = split(in.child[i], k);
+    return {concat(collapsed(makeInner(kids, i)), l),
+            concat(r, collapsed(makeInner(kids + i + 1, in.count - i - 1)))};
+}
+
+NodePtr buildFromLeaves(std::vector<NodePtr> level) {
+    const Limits &l = limits();
+    while (level.size() > 1) {
+        std::vector<NodePtr> up;
+        std::size_t n = level.size();
+        up.reserve(n / static_cast<std::size_t>(l.childMax) + 2);
+        std::size_t max = static_cast<std::size_t>(l.childMax);
+        std::size_t i = 0;
+        while (i < n) {
+            std::size_t take = std::min(max, n - i);
+            std::size_t rest = n - i - take;
+            // Share the last two groups out evenly rather than leave a thin one.
+            if (rest > 0 && rest < static_cast<std::size_t>(l.childMin))
+                take = (take + rest) / 2;
+            up.push_back(makeInner(level.data() + i, static_cast<int>(take)));
+            i += take;
+        }
+        level = std::move(up);
+    }
+    return level.empty() ? nullptr : level[0];
+}
+
+LeafHit findChar(const RopeNode *n, std::int64_t k) {
+    LeafHit hit;
+    while (n->height > 0) {
+        const Inner &in = asInner(*n);
+        int i = 0;
+        while (i < in.count - 1 && k >= in.childChars[i]) {
+            k -= in.childChars[i];
+            hit.start += in.childChars[i];
+            hit.newlines += in.childNewlines[i];
+            ++i;
+        }
+        n = in.child[i].get();
+    }
+    hit.leaf = &asLeaf(*n);
+    return hit;
+}
+
+void checkTree(const RopeNode *root) {
+    if (root)
+        checkNode(root, true);
+}
+
+} // namespace korvel::rope

@@ -1,0 +1,144 @@
+// Random edit sequences applied to a rope and to a plain u32string must agree at every step.
+#include <gtest/gtest.h>
+
+#include "platform/text/Utf8.hpp"
+#include "tests/rope/RopeModel.hpp"
+
+namespace korvel::testing {
+namespace {
+
+std::int64_t len(const std::u32string &s) {
+    return static_cast<std::int64_t>(s.size());
+}
+
+// Compares every query of the rope with the model at a few random places.
+void expectSame(const RopeText &r, const std::u32string &m, std::mt19937 &rng) {
+    r.checkInvariants();
+    ASSERT_EQ(r.toU32(), m);
+    ASSERT_EQ(r.length(), len(m));
+    ASSERT_EQ(r.byteSize(), static_cast<std::int64_t>(utf8Encode(m).size()));
+    ASSERT_EQ(r.newlines(), modelNewlinesBefore(m, len(m)));
+    std::uniform_int_distribution<std::int64_t> offset(-2, len(m) + 2);
+    std::uniform_int_distribution<std::int64_t> line(-1, r.newlines() + 2);
+    for (int i = 0; i < 4; ++i) {
+        std::int64_t o = offset(rng);
+        char32_t expected = o >= 0 && o < len(m) ? m[static_cast<std::size_t>(o)] : 0;
+        ASSERT_EQ(r.at(o), expected) << "at " << o;
+        ASSERT_EQ(r.newlinesBefore(o), modelNewlinesBefore(m, o)) << "newlinesBefore " << o;
+        std::int64_t l = line(rng);
+        ASSERT_EQ(r.lineStart(l), modelLineStart(m, l)) << "lineStart " << l;
+        ASSERT_EQ(r.toUtf8(o, o + 5), utf8Encode(sliceOf(m, o, o + 5)));
+    }
+    // Walk to both ends from one place, then back, crossing every leaf boundary twice.
+    std::int64_t start = std::clamp<std::int64_t>(offset(rng), 0, len(m));
+    RopeText::Iter it(r, start);
+    std::u32string fwd, back;
+    while (it.hasNext()) {
+        ASSERT_EQ(it.peek(), m[static_cast<std::size_t>(it.offset())]);
+        fwd.push_back(it.next());
+    }
+    ASSERT_EQ(it.peek(), U'\0');
+    while (it.hasPrev())
+        back.push_back(it.prev());
+    ASSERT_EQ(it.offset(), 0);
+    ASSERT_EQ(fwd, sliceOf(m, start, len(m)));
+    ASSERT_EQ(std::u32string(back.rbegin(), back.rend()), m);
+}
+
+// Raises deepest to the greatest tree depth seen, so callers can tell that deep trees
+// were exercised.
+void runEdits(unsigned seed, int steps, int &deepest) {
+    std::mt19937 rng(seed);
+    std::u32string m = randomText(rng, 200);
+    RopeText r = RopeText::fromCodePoints(m);
+    expectSame(r, m, rng);
+    auto notNewline = [](char32_t c) { return c != U'\n'; };
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+        std::uniform_int_distribution<std::int64_t> offset(-2, len(m) + 2);
+        std::int64_t a = offset(rng), b = offset(rng);
+        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        case 0: { // insert as the editor does: split, append, append
+            std::u32string s = randomText(rng, 12);
+            auto [before, after] = splitRopeAt(a, r);
+            r = ropeAppend(ropeAppend(before, RopeText::fromCodePoints(s)), after);
+            m.insert(static_cast<std::size_t>(std::clamp<std::int64_t>(a, 0, len(m))), s);
+            break;
+        }
+        case 1: // delete [a, b)
+            r = ropeAppend(ropeTake(a, r), ropeDrop(std::max(a, b), r));
+            m = sliceOf(m, 0, a) + sliceOf(m, std::max(a, b), len(m));
+            break;
+        case 2: { // split after a line, then swap the parts
+            std::int64_t k = std::uniform_int_distribution<std::int64_t>(-2, r.newlines() + 1)(rng);
+            auto [first, rest] = splitRopeAfterLine(k, r);
+            std::int64_t cut = k < 0 ? 0 : modelLineStart(m, k + 1);
+            if (k >= r.newlines())
+                cut = len(m);
+            ASSERT_EQ(first.toU32(), sliceOf(m, 0, cut));
+            ASSERT_EQ(rest.toU32(), sliceOf(m, cut, len(m)));
+            first.checkInvariants();
+            rest.checkInvariants();
+            r = ropeAppend(rest, first);
+            m = sliceOf(m, cut, len(m)) + sliceOf(m, 0, cut);
+            break;
+        }
+        case 3: { // slices share nodes and leave the source intact
+            RopeText s = ropeSlice(a, b, r);
+            s.checkInvariants();
+            ASSERT_EQ(s.toU32(), sliceOf(m, a, b));
+            break;
+        }
+        case 4: { // join with a separately built text, on either side
+            std::u32string s = randomText(rng, 120);
+            RopeText other = RopeText::fromCodePoints(s);
+            bool left = a % 2 == 0;
+            r = left ? ropeAppend(other, r) : ropeAppend(r, other);
+            m = left ? s + m : m + s;
+            break;
+        }
+        case 5: {
+            std::size_t nl = m.find(U'\n');
+            ASSERT_EQ(ropeTakeWhile(notNewline, r).toU32(), m.substr(0, nl));
+            std::size_t last = m.rfind(U'\n');
+            ASSERT_EQ(ropeTakeWhileEnd(notNewline, r).toU32(),
+                      last == std::u32string::npos ? m : m.substr(last + 1));
+            break;
+        }
+        }
+        if (len(m) > 700) { // keep texts small so the model checks stay cheap
+            r = ropeDrop(400, r);
+            m = sliceOf(m, 400, len(m));
+        }
+        expectSame(r, m, rng);
+        deepest = std::max(deepest, r.depth());
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderTinyNodes) {
+    for (const rope::Limits &l : kTinyLimits) {
+        ScopedLimits scoped(l);
+        SCOPED_TRACE("leafMax " + std::to_string(l.leafMax));
+        int deepest = 0;
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            runEdits(seed, 150, deepest);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_GE(deepest, 4);
+    }
+}
+
+TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderDefaultNodes) {
+    for (unsigned seed = 100; seed < 104; ++seed) {
+        int deepest = 0;
+        runEdits(seed, 100, deepest);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+} // namespace korvel::testing
