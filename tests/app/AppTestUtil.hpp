@@ -26,7 +26,9 @@ namespace korvel {
 
 // Tests never measure a real terminal: the screen is 100 x 40 for every test program
 // that includes this header (a no-op once the size is known).
-inline void presetTestScreen() { presetScreenSize(100, 40); }
+inline void presetTestScreen() {
+    presetScreenSize(100, 40);
+}
 inline const bool kTestScreenPreset = (presetTestScreen(), true);
 
 inline constexpr char kPointMark = '|';
@@ -70,7 +72,7 @@ inline constexpr char kPointMark = '|';
 }
 
 // The initial state of the editor with one buffer, in the given mode.
-[[nodiscard]] inline EditorState stateWith(const Buffer& b, EditorMode mode = EditorMode::Command) {
+[[nodiscard]] inline EditorState stateWith(const Buffer &b, EditorMode mode = EditorMode::Command) {
     EditorState s;
     s._esBufferZipper = BufferZipper{{}, b, {}};
     s._esMode = mode;
@@ -82,44 +84,48 @@ inline constexpr char kPointMark = '|';
 }
 
 // Several buffers, the one at index `current` current, the others in order around it.
-[[nodiscard]] inline EditorState stateWithBuffers(const std::vector<Buffer>& buffers,
+[[nodiscard]] inline EditorState stateWithBuffers(const std::vector<Buffer> &buffers,
                                                   std::size_t current) {
     EditorState s;
     List<Buffer> before;
-    for (std::size_t i = 0; i < current; ++i) before = before.push(buffers[i]);
+    for (std::size_t i = 0; i < current; ++i)
+        before = before.push(buffers[i]);
     List<Buffer> after;
-    for (std::size_t i = buffers.size(); i > current + 1; --i) after = after.push(buffers[i - 1]);
+    for (std::size_t i = buffers.size(); i > current + 1; --i)
+        after = after.push(buffers[i - 1]);
     s._esBufferZipper = BufferZipper{before, buffers[current], after};
     return s;
 }
 
 // The text with "|" inserted at the point.
-[[nodiscard]] inline std::string markedText(const Buffer& b) {
+[[nodiscard]] inline std::string markedText(const Buffer &b) {
     std::string out = b.text.toUtf8(0, b.point);
     out += kPointMark;
     out += b.text.toUtf8(b.point, b.text.length());
     return out;
 }
-[[nodiscard]] inline std::string markedText(const EditorState& s) {
+[[nodiscard]] inline std::string markedText(const EditorState &s) {
     return markedText(currentBuffer(s));
 }
 
 // One command on a terminal that is not open (commands never draw).
-[[nodiscard]] inline EditorState run(const EditorAction& action, const EditorState& s) {
+[[nodiscard]] inline EditorState run(const EditorAction &action, const EditorState &s) {
     return action(TermHandle{}, s);
 }
 
 // Events one after the other through the main loop's dispatch, as the loop would.
-[[nodiscard]] inline EditorState press(EditorState s, const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) s = dispatchEvent(TermHandle{}, s, e);
+[[nodiscard]] inline EditorState press(EditorState s, const std::vector<InputEvent> &events) {
+    for (const InputEvent &e : events)
+        s = dispatchEvent(TermHandle{}, s, e);
     return s;
 }
-[[nodiscard]] inline EditorState press(const EditorState& s, const InputEvent& e) {
+[[nodiscard]] inline EditorState press(const EditorState &s, const InputEvent &e) {
     return dispatchEvent(TermHandle{}, s, e);
 }
 // Each character of the UTF-8 text as a key without modifiers.
 [[nodiscard]] inline EditorState typeKeys(EditorState s, std::string_view keys) {
-    for (char32_t c : utf8Decode(keys)) s = dispatchEvent(TermHandle{}, s, charEvent(c));
+    for (char32_t c : utf8Decode(keys))
+        s = dispatchEvent(TermHandle{}, s, charEvent(c));
     return s;
 }
 
