@@ -69,6 +69,52 @@ template <class A>
     return Match<A>::noMatch();
 }
 
+// Text forms, a debugging aid. `precedence` is that of the context: a form made of a
+// constructor and arguments is wrapped in parentheses at 11 or more (as an argument).
+// An event reads `Key "ctrl-x"` (its display name), `Resize 80 24`, `Mouse`, `Paste` or
+// `Focus`; an optional event `Nothing` or `Just (Key "f2")`; an ordered map
+// `fromList [(k,v),...]` in ascending key order. showAction(a, precedence) gives the text
+// form of an action.
+[[nodiscard]] std::string showEvent(const InputEvent& e, int precedence = 0);
+[[nodiscard]] std::string showOptionalEvent(const std::optional<InputEvent>& e,
+                                            int precedence = 0);
+
+template <class A, class ShowAction>
+[[nodiscard]] std::string showMatch(const Match<A>& m, const ShowAction& showAction,
+                                    int precedence = 0) {
+    if (m.isNoMatch()) return "NoMatch";
+    if (m.isPrefix()) return "Prefix";
+    std::string body = "Match " + std::string(showAction(m.action(), 11));
+    return precedence >= 11 ? "(" + body + ")" : body;
+}
+
+// A sequence of results in list notation: `[Match 1,NoMatch,Prefix]`.
+template <class A, class ShowAction>
+[[nodiscard]] std::string showMatches(const std::vector<Match<A>>& ms, const ShowAction& showAction) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        if (i > 0) out += ",";
+        out += showMatch(ms[i], showAction, 0);
+    }
+    return out + "]";
+}
+
+template <class A, class ShowAction>
+[[nodiscard]] std::string showBindset(const Bindset<A>& table, const ShowAction& showAction,
+                                      int precedence = 0) {
+    std::string map = "fromList [";
+    bool first = true;
+    for (const auto& [event, action] : table.kmBindings) {
+        if (!first) map += ",";
+        first = false;
+        map += "(" + showEvent(event, 0) + "," + std::string(showAction(action, 0)) + ")";
+    }
+    map += "]";
+    std::string body = "Bindset {kmPrefix = " + showOptionalEvent(table.kmPrefix, 0) +
+                       ", kmBindings = " + map + "}";
+    return precedence >= 11 ? "(" + body + ")" : body;
+}
+
 // Names of keys for display: "ctrl-s", "meta-m", "f2", "shift-ctrl-left".
 [[nodiscard]] std::string modToString(InputModifier m);
 [[nodiscard]] std::string modsToString(const std::vector<InputModifier>& ms);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace korvel::testing {
+namespace korvel::gridtext {
 
 // The characters of one row in UTF-8, with each cell's marks after it; the second cell
 // of a wide character adds nothing.
@@ -30,4 +30,4 @@ inline CellGrid rasteriseImage(const TermImage &image, std::int64_t width, std::
     return rasterise(picture, width, height);
 }
 
-} // namespace korvel::testing
+} // namespace korvel::gridtext

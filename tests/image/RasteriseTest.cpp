@@ -8,8 +8,8 @@
 namespace korvel {
 namespace {
 
-using testing::rasteriseImage;
-using testing::rowText;
+using gridtext::rasteriseImage;
+using gridtext::rowText;
 
 const TextAttr kRed = withForeground(defaultAttr(), red);
 const TextAttr kOnBlue = withBackground(defaultAttr(), blue);
