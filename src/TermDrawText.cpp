@@ -11,8 +11,9 @@ using Cells = std::vector<std::pair<char32_t, TextAttr>>;
 
 // Per drawn character: whether a selection range covers it. A difference array over the
 // ranges that meet the drawn text keeps this linear however many ranges there are.
-std::vector<bool> selectedMask(std::int64_t start, std::int64_t length,
-                               const std::vector<std::pair<std::int64_t, std::int64_t>> &ranges) {
+std::vector<std::uint8_t>
+selectedMask(std::int64_t start, std::int64_t length,
+             const std::vector<std::pair<std::int64_t, std::int64_t>> &ranges) {
     std::vector<std::int32_t> delta;
     for (const auto &[from, to] : ranges) {
         std::int64_t a = std::max(from, start) - start, b = std::min(to, start + length) - start;
@@ -23,14 +24,14 @@ std::vector<bool> selectedMask(std::int64_t start, std::int64_t length,
         ++delta[static_cast<std::size_t>(a)];
         --delta[static_cast<std::size_t>(b)];
     }
-    std::vector<bool> mask;
+    std::vector<std::uint8_t> mask;
     if (delta.empty())
         return mask;
     mask.resize(static_cast<std::size_t>(length));
     std::int32_t depth = 0;
     for (std::size_t k = 0; k < mask.size(); ++k) {
         depth += delta[k];
-        mask[k] = depth > 0;
+        mask[k] = depth > 0 ? 1 : 0;
     }
     return mask;
 }
@@ -104,12 +105,16 @@ TermImage drawText(const RopeText &text, std::int64_t start,
     const std::int64_t length = text.length();
     if (length == 0)
         return voidImage();
-    const std::vector<bool> selected = selectedMask(start, length, selectionRanges);
+    const std::vector<std::uint8_t> selected = selectedMask(start, length, selectionRanges);
     const std::vector<std::int32_t> span = spanIndex(start, length, colorSpans);
-    const CellColor &selection = selectionBackground();
+    const std::uint8_t *isSelected = selected.empty() ? nullptr : selected.data();
+    const std::int32_t *spanAt = span.empty() ? nullptr : span.data();
+    const CellColor selection = selectionBackground();
 
     std::vector<TermImage> rows;
+    const auto rowCapacity = static_cast<std::size_t>(std::max<std::int64_t>(width, 16));
     Cells cells;
+    cells.reserve(rowCapacity);
     std::size_t k = 0; // index of the character in text
     text.forEachChunk(0, length, [&](std::string_view chunk) {
         std::size_t i = 0;
@@ -118,13 +123,16 @@ TermImage drawText(const RopeText &text, std::int64_t start,
             if (c == U'\n') {
                 rows.push_back(renderTextLine(width, cells));
                 cells = Cells();
+                cells.reserve(rowCapacity);
             } else {
-                TextAttr attr;
-                if (!span.empty() && span[k] >= 0)
-                    attr.fg = std::get<2>(colorSpans[static_cast<std::size_t>(span[k])]);
-                if (!selected.empty() && selected[k])
-                    attr.bg = selection;
-                cells.emplace_back(c, attr);
+                // Set in place: a TextAttr assembled on the stack and copied stalls
+                // on store forwarding, once per character.
+                auto &cell = cells.emplace_back();
+                cell.first = c;
+                if (spanAt && spanAt[k] >= 0)
+                    cell.second.fg = std::get<2>(colorSpans[static_cast<std::size_t>(spanAt[k])]);
+                if (isSelected && isSelected[k])
+                    cell.second.bg = selection;
             }
             ++k;
         }

@@ -96,7 +96,7 @@ TermImage cellRowImage(std::vector<std::pair<char32_t, TextAttr>> cells) {
     ImageNode n;
     n.kind = ImageNode::Kind::CellRow;
     for (const auto &cell : cells)
-        n.width += charColumns(cell.first);
+        n.width += cell.first < 0x300 ? 1 : charColumns(cell.first);
     n.height = 1;
     n.cells = std::move(cells);
     return make(std::move(n));

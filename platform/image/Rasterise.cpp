@@ -101,19 +101,29 @@ private:
         const TextAttr *attr;
     };
 
-    static ScreenCell blank(const TextAttr &attr) { return ScreenCell{U' ', {0, 0}, attr, 1}; }
+    // Cells are written field by field: building a whole ScreenCell on the stack and
+    // copying it costs a store-forwarding stall per cell.
+    static void set(ScreenCell &cell, char32_t c, const TextAttr &attr, std::uint8_t width) {
+        cell.ch = c;
+        cell.marks[0] = 0;
+        cell.marks[1] = 0;
+        cell.attr = attr;
+        cell.width = width;
+    }
+
+    static void blankOut(ScreenCell &cell) { set(cell, U' ', TextAttr(cell.attr), 1); }
 
     // Writes a character of the given width (1 or 2) at column x of a row. A wide
     // character that loses one of its halves leaves a blank in the other.
-    void put(ScreenCell *row, std::int64_t x, char32_t c, const TextAttr &attr, int width) {
+    static void put(ScreenCell *row, std::int64_t x, char32_t c, const TextAttr &attr, int width) {
         std::int64_t end = x + width; // first column after the new character
         if (row[x].width == 0)
-            row[x - 1] = blank(row[x - 1].attr);
+            blankOut(row[x - 1]);
         if (row[end - 1].width == 2)
-            row[end] = blank(row[end].attr);
-        row[x] = ScreenCell{c, {0, 0}, attr, static_cast<std::uint8_t>(width)};
+            blankOut(row[end]);
+        set(row[x], c, attr, static_cast<std::uint8_t>(width));
         if (width == 2)
-            row[x + 1] = ScreenCell{U' ', {0, 0}, attr, 0};
+            set(row[x + 1], U' ', attr, 0);
     }
 
     static void addMark(ScreenCell &cell, char32_t mark) {
