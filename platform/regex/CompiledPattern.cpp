@@ -1,0 +1,193 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "platform/regex/CompiledPattern.hpp"
+
+#include "platform/regex/LocaleEncoding.hpp"
+#include "platform/text/Utf8.hpp"
+
+#include <pcre2.h>
+
+#include <string>
+
+namespace korvel {
+
+struct CompiledPattern::Compiled {
+    std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code{nullptr, &pcre2_code_free};
+    bool utf = true;     // matched as UTF-8; otherwise as bytes of `codeset`
+    std::string codeset; // the locale's encoding when the pattern was compiled
+};
+
+namespace {
+
+// Backtracking budget of one match attempt at one start position: far above what a search
+// in a large file needs, low enough that nested repeats give up within a fraction of a second.
+constexpr std::uint32_t kMatchLimit = 5'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 1024 * 1024;
+
+template <class T, void (*Free)(T *)> struct Freer {
+    void operator()(T *p) const { Free(p); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, Freer<pcre2_match_data, pcre2_match_data_free>>;
+using MatchContext =
+    std::unique_ptr<pcre2_match_context, Freer<pcre2_match_context, pcre2_match_context_free>>;
+using JitStack = std::unique_ptr<pcre2_jit_stack, Freer<pcre2_jit_stack, pcre2_jit_stack_free>>;
+
+bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Each byte that does not belong to a well-formed character becomes U+FFFD, so that it still
+// counts as one character.
+std::string repairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (std::size_t i = 0; i < s.size();) {
+        auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t w = lead < 0x80   ? 1
+                        : lead < 0xC2 ? 0
+                        : lead < 0xE0 ? 2
+                        : lead < 0xF0 ? 3
+                        : lead < 0xF5 ? 4
+                                      : 0;
+        if (w > 0 && i + w <= s.size() && isValidUtf8(s.substr(i, w))) {
+            out.append(s.substr(i, w));
+            i += w;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Turns increasing byte offsets of the matched bytes into character offsets of the subject in
+// one forward walk, whatever the number of matches.
+class OffsetWalker {
+public:
+    OffsetWalker(std::string_view bytes, bool utf, const std::vector<std::uint8_t> &charBytes)
+        : bytes_(bytes), utf_(utf), charBytes_(charBytes) {}
+
+    // Characters wholly before byte b; with roundUp, also the one that b falls inside.
+    std::int64_t toChar(std::size_t b, bool roundUp) {
+        if (utf_) {
+            for (; byte_ < b; ++byte_) {
+                if (!isUtf8Continuation(bytes_[byte_]))
+                    ++char_;
+            }
+            return char_;
+        }
+        if (charBytes_.empty())
+            return static_cast<std::int64_t>(b);
+        while (static_cast<std::size_t>(char_) < charBytes_.size() &&
+               byte_ + charBytes_[static_cast<std::size_t>(char_)] <= b) {
+            byte_ += charBytes_[static_cast<std::size_t>(char_)];
+            ++char_;
+        }
+        return char_ + (roundUp && b > byte_ ? 1 : 0);
+    }
+
+private:
+    std::string_view bytes_;
+    bool utf_;
+    const std::vector<std::uint8_t> &charBytes_;
+    std::size_t byte_ = 0;
+    std::int64_t char_ = 0;
+};
+
+} // namespace
+
+std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
+    auto compiled = std::make_shared<CompiledPattern::Compiled>();
+    compiled->codeset = regex_detail::localeCodeset();
+    compiled->utf = regex_detail::isUtf8Codeset(compiled->codeset);
+    std::string pattern;
+    std::uint32_t options = PCRE2_MULTILINE;
+    if (compiled->utf) {
+        pattern = std::string(patternUtf8);
+        // Subjects are checked once per scan instead of by every match call (findAllMatches).
+        options |= PCRE2_UTF;
+    } else {
+        auto encoded = regex_detail::encodeStrict(compiled->codeset, patternUtf8);
+        if (!encoded)
+            return std::nullopt;
+        pattern = std::move(*encoded);
+    }
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    compiled->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       options, &error, &errorOffset, nullptr));
+    if (!compiled->code)
+        return std::nullopt;
+    // Without JIT support the interpreter runs the same code.
+    (void)pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE);
+    return CompiledPattern(std::move(compiled));
+}
+
+int captureCount(const CompiledPattern &pattern) {
+    std::uint32_t count = 0;
+    pcre2_pattern_info(pattern.compiled().code.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+    return static_cast<int>(count);
+}
+
+std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
+                                         std::string_view subjectUtf8) {
+    const auto &c = pattern.compiled();
+    regex_detail::EncodedText encoded;
+    std::string_view subject = subjectUtf8;
+    if (!c.utf) {
+        encoded = regex_detail::encodeLenient(c.codeset, subjectUtf8);
+        subject = encoded.bytes;
+    } else if (!isValidUtf8(subject)) {
+        // PCRE's own handling of malformed input re-checks the subject on every call, which
+        // makes a scan with many empty matches quadratic; mend a copy once instead.
+        encoded.bytes = repairUtf8(subject);
+        subject = encoded.bytes;
+    }
+
+    std::vector<PatternMatch> matches;
+    MatchData data(pcre2_match_data_create_from_pattern(c.code.get(), nullptr));
+    MatchContext context(pcre2_match_context_create(nullptr));
+    if (!data || !context)
+        return matches;
+    pcre2_set_match_limit(context.get(), kMatchLimit);
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    JitStack stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    if (stack)
+        pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+
+    OffsetWalker walker(subject, c.utf, encoded.charBytes);
+    const auto *bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    std::size_t offset = 0;
+    std::uint32_t options = 0;
+    while (offset <= subject.size()) {
+        int rc = pcre2_match(c.code.get(), bytes, subject.size(), offset,
+                             options | PCRE2_NO_UTF_CHECK, data.get(), context.get());
+        if (rc == PCRE2_ERROR_NOMATCH && options != 0) {
+            // No non-empty match where the empty one was: move on one character.
+            if (offset == subject.size())
+                break;
+            ++offset;
+            while (c.utf && offset < subject.size() && isUtf8Continuation(subject[offset]))
+                ++offset;
+            options = 0;
+            continue;
+        }
+        // No further match, a limit reached or any other failure: keep what was found.
+        if (rc < 0)
+            break;
+        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
+        std::size_t start = ovector[0];
+        std::size_t end = ovector[1];
+        if (start < offset || end < start)
+            break; // \K tricks that would step backwards
+        std::int64_t startChar = walker.toChar(start, false);
+        std::int64_t endChar = walker.toChar(end, true);
+        matches.push_back({startChar, endChar - startChar});
+        offset = end;
+        options = start == end ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    }
+    return matches;
+}
+
+} // namespace korvel
