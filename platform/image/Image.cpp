@@ -1,6 +1,5 @@
 // Building terminal images: leaves, joins and shifts, each with its size cached.
 #include "platform/image/ImageNode.hpp"
-#include "platform/text/Utf8.hpp"
 
 #include <algorithm>
 
@@ -64,7 +63,7 @@ TermImage textImage(TextAttr attr, std::u32string_view text) {
 }
 
 TermImage textImage(TextAttr attr, std::string_view utf8) {
-    return textImage(attr, std::u32string_view(utf8Decode(utf8)));
+    return textImage(attr, std::u32string_view(decodeUtf8Lenient(utf8)));
 }
 
 TermImage charImage(TextAttr attr, char32_t c) {

@@ -103,7 +103,8 @@ private:
     std::shared_ptr<const ImageNode> node_;
 };
 
-// One row of text in one attribute, as wide as its display width.
+// One row of text in one attribute, as wide as its display width. Each byte of a
+// malformed UTF-8 sequence stands for itself as one U+FFFD.
 [[nodiscard]] TermImage textImage(TextAttr attr, std::string_view utf8);
 [[nodiscard]] TermImage textImage(TextAttr attr, std::u32string_view text);
 [[nodiscard]] TermImage charImage(TextAttr attr, char32_t c);
@@ -151,7 +152,11 @@ struct CellGrid {
 
 // Rasterises a picture onto a display of the given size. Cells outside the display are
 // dropped; a wide character that does not fit becomes a blank; C0 and C1 controls and
-// DEL become one visible substitute cell each, so no content can drive the terminal.
+// DEL become one visible substitute cell each, so no content can drive the terminal:
+// a C0 control its control picture (U+2400 + code: a tab shows as U+2409), DEL U+2421,
+// a C1 control, a surrogate or a value above U+10FFFF U+FFFD. The explicit bidirectional
+// controls (zero width) are dropped. A combining mark joins the cell before it in its
+// own row image (at most two marks a cell) and is dropped when there is none.
 [[nodiscard]] CellGrid rasterise(const TermPicture& picture, std::int64_t width, std::int64_t height);
 // Rasterises into an existing grid of the right size, reusing its storage.
 void rasteriseInto(const TermPicture& picture, CellGrid& grid);

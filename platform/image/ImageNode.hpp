@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,5 +36,9 @@ struct ImageNode {
     // Frees a long chain of joins iteratively instead of recursing down it.
     ~ImageNode();
 };
+
+// UTF-8 decoding that never fails: each byte of a malformed sequence becomes U+FFFD.
+[[nodiscard]] std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view s, std::size_t i);
+[[nodiscard]] std::u32string decodeUtf8Lenient(std::string_view utf8);
 
 } // namespace korvel

@@ -57,6 +57,13 @@ TEST(TextColumns, ZeroNarrowAndWide) {
     }
 }
 
+TEST(TextColumns, MalformedUtf8CountsOneSubstitutePerByte) {
+    EXPECT_EQ(textColumns(std::string_view("a\xFF\xE6\x97")), 4);
+    EXPECT_EQ(textColumns(std::string_view("\xED\xA0\x80")), 3); // an encoded surrogate
+    EXPECT_EQ(textColumns(std::string_view("\xC0\xAF")), 2);     // overlong
+    EXPECT_EQ(widthOf(textImage(defaultAttr(), std::string_view("\xE6\x97\xA5\xE6"))), 3);
+}
+
 TEST(TermImage, SizesOfLeavesJoinsAndShifts) {
     TextAttr a = defaultAttr();
     TermImage text = textImage(a, "h\u00e9llo \u65E5"); // 6 narrow + 1 wide

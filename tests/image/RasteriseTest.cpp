@@ -120,6 +120,11 @@ TEST(Rasterise, ControlsBecomeOneVisibleCell) {
     }
 }
 
+TEST(Rasterise, MalformedUtf8ShowsSubstitutes) {
+    CellGrid grid = rasteriseImage(textImage(kRed, std::string_view("a\xFF\xE6\x97")), 4, 1);
+    EXPECT_EQ(rowText(grid, 0), "a\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(Rasterise, IntoAReusedGridEqualsAFreshOne) {
     TermPicture first;
     first.layers = {fillImage(kRed, U'x', 4, 4)};
