@@ -1,0 +1,155 @@
+#include "platform/term/FrameWriter.hpp"
+
+#include "platform/text/Utf8.hpp"
+
+#include <cassert>
+
+namespace korvel {
+namespace {
+
+// Updates larger than this many cells are drawn with the cursor hidden, so that it does not
+// run across the screen; smaller ones are not worth the bytes.
+constexpr std::int64_t kHideAbove = 16;
+
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Whether the cell at column x must be written: a wide character's two halves go together.
+bool changedAt(const CellGrid &shown, const CellGrid &next, std::int64_t x, std::int64_t y) {
+    const ScreenCell &cell = next.at(x, y);
+    if (!(cell == shown.at(x, y)))
+        return true;
+    return cell.width == 2 && x + 1 < next.width && !(next.at(x + 1, y) == shown.at(x + 1, y));
+}
+
+} // namespace
+
+FrameWriter::FrameWriter(TermCaps caps) : caps_(std::move(caps)) {}
+
+void FrameWriter::forget() {
+    cursorVisible_ = true;
+    placeKnown_ = false;
+    attr_.reset();
+}
+
+void FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out) {
+    if (placeKnown_ && column == column_ && row == row_)
+        return;
+    out += caps_.moveTo(column, row);
+    placeKnown_ = true;
+    column_ = column;
+    row_ = row;
+}
+
+void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
+    if (attr_ && *attr_ == attr)
+        return;
+    out += caps_.sgr0;
+    const std::pair<TextStyle, const std::string *> styles[] = {
+        {kBold, &caps_.bold},
+        {kUnderline, &caps_.underline},
+        {kReverseVideo, &caps_.reverse},
+        {kBlink, &caps_.blink},
+        {kDim, &caps_.dim},
+        {kItalic, &caps_.italic},
+        {kStandout, &caps_.standout},
+    };
+    for (const auto &[bit, cap] : styles)
+        if ((attr.style & bit) != 0)
+            out += *cap;
+    if (attr.fg)
+        out += caps_.foreground[attr.fg->value];
+    if (attr.bg)
+        out += caps_.background[attr.bg->value];
+    attr_ = attr;
+}
+
+void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
+    // Cells come from the rasteriser, which never lets a control character through; if one
+    // slipped by it must still not reach the terminal.
+    assert(!isControl(cell.ch));
+    char32_t ch = isControl(cell.ch) ? U'\uFFFD' : cell.ch;
+    int width = cell.width == 2 ? 2 : 1;
+    setAttr(cell.attr, out);
+    utf8Append(out, ch);
+    for (char32_t mark : cell.marks)
+        if (mark != 0 && !isControl(mark))
+            utf8Append(out, mark);
+    column_ += width;
+}
+
+void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::string &out) {
+    // Writing the bottom-right cell would scroll a terminal that wraps at once.
+    bool skipLastCell = caps_.autoMargins && !caps_.eatsNewline;
+    for (std::int64_t y = 0; y < next.height; ++y) {
+        for (std::int64_t x = 0; x < next.width; ++x) {
+            const ScreenCell &cell = next.at(x, y);
+            if (cell.width == 0 && x > 0 && next.at(x - 1, y).width == 2)
+                continue; // written with its first half
+            if (!changedAt(shown, next, x, y))
+                continue;
+            bool wide = cell.width == 2 && x + 1 < next.width;
+            if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == next.width - 1)
+                continue;
+            moveTo(x, y, out);
+            if (cell.width == 0 || (cell.width == 2 && !wide)) {
+                ScreenCell blank = cell; // a stray half shows as a blank
+                blank.ch = U' ';
+                blank.width = 1;
+                putCell(blank, out);
+            } else {
+                putCell(cell, out);
+            }
+            // At the right margin the terminal's cursor place is in doubt until it moves.
+            if (column_ >= next.width)
+                placeKnown_ = false;
+        }
+    }
+}
+
+void FrameWriter::renderCursor(const CursorRequest &cursor, std::int64_t width, std::int64_t height,
+                               std::string &out) {
+    bool inside =
+        cursor.column >= 0 && cursor.row >= 0 && cursor.column < width && cursor.row < height;
+    if (cursor.visible && inside) {
+        moveTo(cursor.column, cursor.row, out);
+        if (!cursorVisible_)
+            out += caps_.cnorm;
+        cursorVisible_ = true;
+    } else if (!cursor.visible && cursorVisible_) {
+        out += caps_.civis;
+        cursorVisible_ = false;
+    }
+}
+
+void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const CursorRequest &cursor,
+                         std::string &out) {
+    bool whole = shown.width != next.width || shown.height != next.height ||
+                 shown.cells.size() != next.cells.size();
+    CellGrid blank;
+    const CellGrid *before = &shown;
+    if (whole) {
+        // Clearing fills with the current background, so reset the attribute first.
+        out += caps_.sgr0;
+        attr_ = defaultAttr();
+        out += caps_.clear;
+        placeKnown_ = false;
+        blank.width = next.width;
+        blank.height = next.height;
+        blank.cells.assign(next.cells.size(), ScreenCell{});
+        before = &blank;
+    }
+    std::int64_t changed = 0;
+    for (std::size_t i = 0; i < next.cells.size() && changed <= kHideAbove; ++i)
+        if (!(next.cells[i] == before->cells[i]))
+            ++changed;
+    if (changed > kHideAbove && cursorVisible_) {
+        out += caps_.civis;
+        cursorVisible_ = false;
+    }
+    renderCells(*before, next, out);
+    renderCursor(cursor, next.width, next.height, out);
+}
+
+} // namespace korvel
