@@ -90,7 +90,8 @@ template <class A, class ShowAction>
 
 // A sequence of results in list notation: `[Match 1,NoMatch,Prefix]`.
 template <class A, class ShowAction>
-[[nodiscard]] std::string showMatches(const std::vector<Match<A>>& ms, const ShowAction& showAction) {
+[[nodiscard]] std::string showMatches(const std::vector<Match<A>>& ms,
+                                      const ShowAction& showAction) {
     std::string out = "[";
     for (std::size_t i = 0; i < ms.size(); ++i) {
         if (i > 0) out += ",";
