@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace korvel {
 namespace {
 
@@ -175,6 +177,62 @@ TEST(DrawText, ManyRowsAndManyRanges) {
     EXPECT_EQ(d.text[999], "xy ");
     EXPECT_EQ(d.attrs[0], ".S.");
     EXPECT_EQ(d.attrs[999], ".S.");
+}
+
+// The attribute rule character by character, as written: every covering span in order,
+// then any covering range.
+TEST(DrawText, AgreesWithTheRuleOnRandomSpansAndRanges) {
+    std::mt19937 random(7);
+    const CellColor colors[] = {red, blue};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        for (int k = random() % 25; k > 0; --k)
+            text += random() % 5 == 0 ? '\n' : char('a' + random() % 26);
+        const std::int64_t start = random() % 20;
+        auto offset = [&] { return static_cast<std::int64_t>(random() % 50); };
+        Ranges ranges;
+        Spans spans;
+        for (int k = random() % 6; k > 0; --k)
+            ranges.emplace_back(offset(), offset());
+        for (int k = random() % 6; k > 0; --k)
+            spans.emplace_back(offset(), offset(), colors[random() % 2]);
+
+        std::vector<std::string> textRows(1), attrRows(1);
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '\n') {
+                textRows.emplace_back();
+                attrRows.emplace_back();
+                continue;
+            }
+            const auto at = start + static_cast<std::int64_t>(k);
+            TextAttr attr;
+            for (const auto &[from, to, color] : spans)
+                if (from <= at && at < to)
+                    attr.fg = color;
+            for (const auto &[from, to] : ranges)
+                if (from <= at && at < to)
+                    attr.bg = selectionBackground();
+            textRows.back() += text[k];
+            attrRows.back() += attrCode(attr);
+        }
+        if (!text.empty() && text.back() == '\n') {
+            textRows.pop_back();
+            attrRows.pop_back();
+        }
+        if (text.empty())
+            textRows.clear(), attrRows.clear();
+        const std::size_t width = 30; // longer than any line
+        for (std::size_t row = 0; row < textRows.size(); ++row) {
+            while (textRows[row].size() < width) {
+                textRows[row] += ' ';
+                attrRows[row] += '.';
+            }
+        }
+        const Drawn d = draw(text, start, ranges, spans, static_cast<std::int64_t>(width));
+        EXPECT_EQ(d.text, textRows) << text;
+        EXPECT_EQ(d.attrs, attrRows) << text;
+    }
 }
 
 TEST(ScreenSize, PresetFixesBothValuesOnce) {
