@@ -17,6 +17,8 @@
 #include "src/Buffer.hpp"
 #include "src/TermDraw.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -106,6 +108,48 @@ inline constexpr char kPointMark = '|';
 }
 [[nodiscard]] inline std::string markedText(const EditorState &s) {
     return markedText(currentBuffer(s));
+}
+
+// Dialogs with the same data; their actions are compared only by presence.
+[[nodiscard]] inline bool sameDialog(const std::optional<Dialog> &a,
+                                     const std::optional<Dialog> &b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->dTag == b->dTag && a->dPrompt == b->dPrompt && a->dText == b->dText &&
+           a->dPoint == b->dPoint && a->dUpdate.has_value() == b->dUpdate.has_value() &&
+           a->dFinish.has_value() == b->dFinish.has_value();
+}
+
+// Equal in every field (dialogs as above); names the first field that differs.
+[[nodiscard]] inline ::testing::AssertionResult sameState(const EditorState &a,
+                                                          const EditorState &b) {
+    if (!(a._esBufferZipper.bzAt == b._esBufferZipper.bzAt))
+        return ::testing::AssertionFailure()
+               << "current buffers differ: " << markedText(a) << " vs " << markedText(b);
+    if (!(a._esBufferZipper == b._esBufferZipper))
+        return ::testing::AssertionFailure() << "other buffers differ";
+    if (a.esSelection != b.esSelection)
+        return ::testing::AssertionFailure() << "esSelection";
+    if (a._esMode != b._esMode)
+        return ::testing::AssertionFailure() << "_esMode " << static_cast<int>(a._esMode) << " vs "
+                                             << static_cast<int>(b._esMode);
+    if (a.esClipboard != b.esClipboard)
+        return ::testing::AssertionFailure() << "esClipboard";
+    if (!(a._esOptions == b._esOptions))
+        return ::testing::AssertionFailure() << "_esOptions";
+    if (a.esKeyPrefix != b.esKeyPrefix)
+        return ::testing::AssertionFailure() << "esKeyPrefix";
+    if (a.esLastEvent != b.esLastEvent)
+        return ::testing::AssertionFailure() << "esLastEvent";
+    if (!sameDialog(a.esDialog, b.esDialog))
+        return ::testing::AssertionFailure() << "esDialog";
+    if (!(a._esSearchContext == b._esSearchContext))
+        return ::testing::AssertionFailure() << "_esSearchContext";
+    if (a._esError != b._esError)
+        return ::testing::AssertionFailure() << "_esError";
+    if (a.esQuit != b.esQuit)
+        return ::testing::AssertionFailure() << "esQuit";
+    return ::testing::AssertionSuccess();
 }
 
 // One command on a terminal that is not open (commands never draw).
