@@ -1,0 +1,192 @@
+#include "platform/term/TermImpl.hpp"
+
+#include "platform/term/TermInfo.hpp"
+#include "platform/term/TermSignals.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace korvel {
+namespace {
+
+std::string systemError(const std::string &what) {
+    return what + ": " + std::strerror(errno);
+}
+
+termios rawModes(termios modes) {
+    // Every key reaches the editor as typed: no echo, no line editing, no signals from
+    // C-c, C-z or C-\, no flow control taking C-s and C-q, and CR kept as CR.
+    modes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK);
+    modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+TermHandle::Impl *openImpl(const TermHandle &handle) {
+    TermHandle::Impl *impl = handle.impl();
+    return impl && impl->open ? impl : nullptr;
+}
+
+} // namespace
+
+bool writeAll(int fd, const std::string &bytes) {
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+TermHandle::Impl::Impl(TermConfig config_, TermCaps caps, KeyTable keys_)
+    : config(std::move(config_)), writer(std::move(caps)), keys(std::move(keys_)) {}
+
+TermHandle::Impl::~Impl() {
+    shutdown();
+}
+
+void TermHandle::Impl::flush() {
+    if (!open)
+        return;
+    if (framePending) {
+        if (resized.exchange(false))
+            shown = CellGrid{};
+        writer.render(shown, next, cursor, out);
+        std::swap(shown, next);
+        framePending = false;
+    } else if (cursorPending) {
+        writer.renderCursor(cursor, shown.width, shown.height, out);
+    }
+    cursorPending = false;
+    if (!out.empty())
+        writeAll(config.outputFd, out); // a terminal that stopped taking output is no error
+    out.clear();
+}
+
+void TermHandle::Impl::shutdown() {
+    if (!open)
+        return;
+    flush();
+    stopReader();
+    const TermCaps &caps = writer.caps();
+    writeAll(config.outputFd, caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup);
+    tcsetattr(config.inputFd, TCSADRAIN, &saved);
+    disarmTerminalRestore();
+    open = false;
+}
+
+TermConfig standardTermConfig() {
+    const char *term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0')
+        throw TermError("the terminal type is not set (TERM is unset)");
+    return TermConfig{term, STDIN_FILENO, STDOUT_FILENO};
+}
+
+TermHandle openTerminal(const TermConfig &config) {
+    if (config.termName.empty())
+        throw TermError("the terminal type is not set (TERM is empty)");
+    loadTerminfo(config.termName, config.outputFd);
+    if (!isatty(config.inputFd))
+        throw TermError("the input is not a terminal");
+    if (!isatty(config.outputFd))
+        throw TermError("the output is not a terminal");
+    TermCaps caps = loadTermCaps();
+    if (caps.cup.empty())
+        throw TermError("terminal type '" + config.termName + "' cannot move the cursor");
+    auto impl = std::make_shared<TermHandle::Impl>(config, caps, terminfoKeyTable());
+    if (tcgetattr(config.inputFd, &impl->saved) != 0)
+        throw TermError(systemError("cannot read the terminal's modes"));
+    std::string restore = caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup;
+    if (!armTerminalRestore(config.inputFd, impl->saved, config.outputFd, restore))
+        throw TermError("the terminal is open already");
+    termios raw = rawModes(impl->saved);
+    if (tcsetattr(config.inputFd, TCSADRAIN, &raw) != 0) {
+        int saved = errno;
+        disarmTerminalRestore();
+        errno = saved;
+        throw TermError(systemError("cannot set the terminal's modes"));
+    }
+    impl->open = true;
+    try {
+        impl->startReader();
+    } catch (...) {
+        impl->shutdown();
+        throw;
+    }
+    writeAll(config.outputFd, caps.smcup + caps.smkx + caps.sgr0 + caps.clear);
+    impl->writer.forget();
+    return TermHandle(impl);
+}
+
+void closeTerminal(TermHandle &handle) {
+    if (auto *impl = handle.impl())
+        impl->shutdown();
+    handle = TermHandle();
+}
+
+void drawPicture(const TermHandle &handle, const TermPicture &picture) {
+    auto *impl = openImpl(handle);
+    if (!impl)
+        return;
+    auto [width, height] = displaySize(handle);
+    impl->next.width = width;
+    impl->next.height = height;
+    rasteriseInto(picture, impl->next);
+    impl->framePending = true;
+    // The picture's cursor setting holds until the cursor calls that follow change it.
+    impl->cursor.visible = picture.cursor == TermPicture::Cursor::Visible;
+    if (impl->cursor.visible) {
+        impl->cursor.column = picture.cursorColumn;
+        impl->cursor.row = picture.cursorRow;
+    }
+}
+
+void revealCursor(const TermHandle &handle) {
+    if (auto *impl = openImpl(handle)) {
+        impl->cursor.visible = true;
+        impl->cursorPending = true;
+    }
+}
+
+void hideCursor(const TermHandle &handle) {
+    if (auto *impl = openImpl(handle)) {
+        impl->cursor.visible = false;
+        impl->cursorPending = true;
+    }
+}
+
+void placeCursor(const TermHandle &handle, std::int64_t column, std::int64_t row) {
+    auto *impl = openImpl(handle);
+    if (!impl)
+        return;
+    auto [width, height] = displaySize(handle);
+    if (column < 0 || row < 0 || column >= width || row >= height)
+        return;
+    impl->cursor.column = column;
+    impl->cursor.row = row;
+    impl->cursorPending = true;
+}
+
+std::pair<std::int64_t, std::int64_t> displaySize(const TermHandle &handle) {
+    auto *impl = openImpl(handle);
+    if (!impl)
+        return {0, 0};
+    auto size = windowSizeOf(impl->config.outputFd);
+    if (size.first <= 0 || size.second <= 0)
+        size = windowSizeOf(impl->config.inputFd);
+    if (size.first <= 0 || size.second <= 0)
+        size = {80, 24};
+    return size;
+}
+
+} // namespace korvel
