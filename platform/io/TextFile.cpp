@@ -1,0 +1,315 @@
+#include "platform/io/TextFile.hpp"
+
+#include "platform/io/IoFailure.hpp"
+#include "platform/text/Utf8.hpp"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+// The bytes to write: views into the caller's text, or into `owned` after a conversion.
+struct FileBytes {
+    std::string owned;
+    std::vector<std::string_view> pieces;
+};
+
+std::string localeCodeset() {
+    const char *cs = nl_langinfo(CODESET);
+    return cs ? cs : "";
+}
+
+bool isUtf8Codeset(std::string_view codeset) {
+    std::string folded;
+    for (char c : codeset) {
+        if (c != '-' && c != '_')
+            folded.push_back(static_cast<char>(c | 0x20));
+    }
+    return folded == "utf8";
+}
+
+[[noreturn]] void fail(const std::string &path, const char *operation, int err) {
+    throw IoFailure::fromErrno(path, operation, err);
+}
+
+[[noreturn]] void failToEncode(const std::string &path, char32_t c, const std::string &codeset) {
+    std::array<char, 16> hex{};
+    std::snprintf(hex.data(), hex.size(), "U+%04X", static_cast<unsigned>(c));
+    throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
+                    "cannot encode " + std::string(hex.data()) + " in " + codeset);
+}
+
+// The UTF-8 text in `codeset`; throws at the first character it cannot represent.
+std::string convertFromUtf8(const std::string &path, std::string_view utf8,
+                            const std::string &codeset) {
+    iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
+                        "no converter for the encoding " + codeset);
+    }
+    std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
+    std::string out;
+    out.reserve(utf8.size());
+    auto *src = const_cast<char *>(utf8.data());
+    std::size_t srcLeft = utf8.size();
+    std::vector<char> buf(1 << 16);
+    while (srcLeft > 0) {
+        char *dst = buf.data();
+        std::size_t dstLeft = buf.size();
+        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf.data(), buf.size() - dstLeft);
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            std::string_view rest(src, srcLeft);
+            auto lead = static_cast<unsigned char>(rest[0]);
+            std::size_t width = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::string_view first = rest.substr(0, width);
+            std::size_t i = 0;
+            failToEncode(path, isValidUtf8(first) ? utf8DecodeValid(first, i) : U'\uFFFD', codeset);
+        }
+    }
+    for (;;) { // back to the initial shift state of a stateful encoding
+        char *dst = buf.data();
+        std::size_t dstLeft = buf.size();
+        std::size_t r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buf.data(), buf.size() - dstLeft);
+        if (r != static_cast<std::size_t>(-1) || errno != E2BIG)
+            break;
+    }
+    return out;
+}
+
+FileBytes encodeUtf8(const std::string &path, std::string utf8) {
+    FileBytes bytes;
+    std::string codeset = localeCodeset();
+    bytes.owned = isUtf8Codeset(codeset) ? std::move(utf8) : convertFromUtf8(path, utf8, codeset);
+    bytes.pieces.push_back(bytes.owned);
+    return bytes;
+}
+
+// Writes every piece; false with errno set on failure.
+bool writeAll(int fd, const std::vector<std::string_view> &pieces) {
+    std::vector<iovec> iov;
+    iov.reserve(pieces.size());
+    for (auto p : pieces) {
+        if (!p.empty())
+            iov.push_back({const_cast<char *>(p.data()), p.size()});
+    }
+    std::size_t first = 0;
+    while (first < iov.size()) {
+        int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, iov.data() + first, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        auto done = static_cast<std::size_t>(n);
+        while (first < iov.size() && done >= iov[first].iov_len)
+            done -= iov[first++].iov_len;
+        if (done > 0) {
+            iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + done;
+            iov[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// fsync where the file supports it: devices and pipes answer EINVAL and have nothing to keep.
+bool syncFile(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    // Closes now, reporting the result (a delayed write error can surface here).
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+void writeInPlace(const std::string &path, const std::string &target, bool create,
+                  const FileBytes &bytes) {
+    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (create ? O_CREAT : 0);
+    Descriptor fd(::open(target.c_str(), flags, 0666));
+    if (fd.get() < 0)
+        fail(path, "openFile", errno);
+    if (!writeAll(fd.get(), bytes.pieces))
+        fail(path, "writeFile", errno);
+    if (!syncFile(fd.get()))
+        fail(path, "syncFile", errno);
+    if (!fd.close())
+        fail(path, "closeFile", errno);
+}
+
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::array<char, 48> s{};
+    std::snprintf(s.data(), s.size(), ".korvel-%d-%u-%llx", static_cast<int>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long long>(now) & 0xFFFFFFull);
+    return s.data();
+}
+
+// Removes the new file unless it was renamed into place.
+struct TempFile {
+    std::string name;
+    bool keep = false;
+    ~TempFile() {
+        if (!keep && !name.empty())
+            ::unlink(name.c_str());
+    }
+};
+
+void syncDirectory(const std::string &dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename has happened; a directory that cannot be synced leaves nothing to undo.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Writes a new file beside target and renames it over target. `old` is target's status when
+// it exists. Returns false (without touching target) when the new file could not be given the
+// old one's permissions or owner, so that the caller rewrites the file in place instead.
+bool replaceByRename(const std::string &path, const std::string &target, const struct stat *old,
+                     const FileBytes &bytes) {
+    auto slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty())
+        fail(path, "openFile", EISDIR);
+
+    TempFile temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp.name = dir + "/." + base + uniqueSuffix();
+        // A new file gets 0666 less the umask; a replacement starts private until it has the
+        // old file's mode.
+        raw = ::open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
+        if (raw < 0 && errno != EEXIST) {
+            int err = errno;
+            temp.name.clear();
+            fail(path, "openFile", err);
+        }
+    }
+    if (raw < 0) {
+        temp.name.clear();
+        fail(path, "openFile", EEXIST);
+    }
+    Descriptor fd(raw);
+    if (old) {
+        struct stat now {};
+        if (::fstat(fd.get(), &now) != 0)
+            fail(path, "openFile", errno);
+        if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+            ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+            return false;
+        }
+        if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
+            return false;
+    }
+    if (!writeAll(fd.get(), bytes.pieces))
+        fail(path, "writeFile", errno);
+    if (!syncFile(fd.get()))
+        fail(path, "syncFile", errno);
+    if (!fd.close())
+        fail(path, "closeFile", errno);
+    if (::rename(temp.name.c_str(), target.c_str()) != 0)
+        fail(path, "rename", errno);
+    temp.keep = true;
+    syncDirectory(dir);
+    return true;
+}
+
+void writeFileBytes(const std::string &path, const FileBytes &bytes) {
+    if (path.empty())
+        fail(path, "openFile", ENOENT);
+    std::string target = path;
+    struct stat st {};
+    bool exists = false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        exists = true;
+        if (S_ISLNK(st.st_mode)) {
+            std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+            if (!real) {
+                // A dangling link: create its target through it.
+                if (errno != ENOENT)
+                    fail(path, "openFile", errno);
+                writeInPlace(path, path, true, bytes);
+                return;
+            }
+            target = real.get();
+            if (::stat(target.c_str(), &st) != 0)
+                fail(path, "openFile", errno);
+        }
+    } else if (errno != ENOENT) {
+        fail(path, "openFile", errno);
+    }
+    if (!exists) {
+        replaceByRename(path, target, nullptr, bytes);
+        return;
+    }
+    if (S_ISDIR(st.st_mode))
+        fail(path, "openFile", EISDIR);
+    // A file we may not write is not replaced behind its back, even where the directory
+    // would allow the rename.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(path, "openFile", errno);
+    bool keepIdentity = !S_ISREG(st.st_mode) || st.st_nlink > 1;
+    if (keepIdentity || !replaceByRename(path, target, &st, bytes)) {
+        writeInPlace(path, target, false, bytes);
+    }
+}
+
+} // namespace
+
+void writeTextFile(const std::string &path, const RopeText &text) {
+    std::string codeset = localeCodeset();
+    if (!isUtf8Codeset(codeset)) {
+        writeFileBytes(path, encodeUtf8(path, text.toUtf8()));
+        return;
+    }
+    // The rope's chunks are already UTF-8: written straight from the tree, no copy.
+    FileBytes bytes;
+    text.forEachChunk(0, text.length(),
+                      [&bytes](std::string_view c) { bytes.pieces.push_back(c); });
+    writeFileBytes(path, bytes);
+}
+
+void writeTextFile(const std::string &path, const PackedText &text) {
+    writeFileBytes(path, encodeUtf8(path, utf8Encode(text.view())));
+}
+
+} // namespace korvel
