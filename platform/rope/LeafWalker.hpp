@@ -28,7 +28,7 @@ public:
             return {};
         auto &[node, index] = path_.back();
         ++index;
-        descend(node->child[index].get());
+        descend(node->kids()[index].get());
         return next();
     }
 
@@ -37,7 +37,7 @@ private:
         while (n->height > 0) {
             const Inner &in = asInner(*n);
             path_.emplace_back(&in, 0);
-            n = in.child[0].get();
+            n = in.kids()[0].get();
         }
         pending_ = &asLeaf(*n);
     }

@@ -40,7 +40,7 @@ void joinShortTail(std::vector<NodePtr> &leaves, const NodePtr &next) {
         leaves.push_back(joined);
     } else {
         const Inner &in = asInner(*joined);
-        leaves.insert(leaves.end(), in.child.begin(), in.child.begin() + in.count);
+        leaves.insert(leaves.end(), in.kids(), in.kids() + in.count);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,8 +26,8 @@ inline constexpr int kChildCapacity = 16;
 struct Limits {
     std::size_t leafMax = 2048; // bytes
     std::size_t leafMin = 512;  // bytes, for leaves other than a lone root
-    int childMax = 16;
-    int childMin = 8; // for inner nodes other than the root
+    int childMax = 8;
+    int childMin = 4; // for inner nodes other than the root
 };
 [[nodiscard]] const Limits &limits();
 // Checks that the limits can hold every invariant; returns false and changes nothing if not.
@@ -55,9 +56,32 @@ struct Leaf : RopeNode {
 };
 
 struct Inner : RopeNode {
-    std::array<NodePtr, kChildCapacity> child;
-    std::array<std::int64_t, kChildCapacity> childChars{};
-    std::array<std::int64_t, kChildCapacity> childNewlines{};
+    // Only the first count entries are ever set: not clearing the arrays makes building
+    // a node several times cheaper.
+    Inner() {}
+    ~Inner() {
+        for (int i = 0; i < count; ++i)
+            slots()[i].~NodePtr();
+    }
+    Inner(const Inner &) = delete;
+    Inner &operator=(const Inner &) = delete;
+
+    [[nodiscard]] const NodePtr *kids() const {
+        return std::launder(reinterpret_cast<const NodePtr *>(storage_));
+    }
+    // Sets child i of a node under construction; children are set in order.
+    void initChild(int i, NodePtr c) {
+        childChars[i] = c->chars;
+        childNewlines[i] = c->newlines;
+        new (&slots()[i]) NodePtr(std::move(c));
+    }
+
+    std::int64_t childChars[kChildCapacity];
+    std::int64_t childNewlines[kChildCapacity];
+
+private:
+    NodePtr *slots() { return std::launder(reinterpret_cast<NodePtr *>(storage_)); }
+    alignas(NodePtr) unsigned char storage_[kChildCapacity * sizeof(NodePtr)];
 };
 
 [[nodiscard]] inline const Leaf &asLeaf(const RopeNode &n) {

@@ -59,14 +59,18 @@ std::size_t byteOfChar(const char *s, std::size_t n, std::int64_t k) {
         return 0;
     std::size_t i = 0;
     const __m128i lastCont = _mm_set1_epi8(-65);
-    while (n - i >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        auto starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, lastCont)));
-        int c = __builtin_popcount(starts);
+    // Skip 64 bytes at a time while character k lies beyond them.
+    while (n - i >= 64) {
+        __m128i acc = _mm_setzero_si128();
+        for (int b = 0; b < 4; ++b) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 16 * b));
+            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, lastCont));
+        }
+        std::int64_t c = laneSum(acc);
         if (c > k)
-            break; // character k begins inside this block
+            break;
         k -= c;
-        i += 16;
+        i += 64;
     }
     for (; i < n; ++i) {
         if (!isContinuation(s[i])) {

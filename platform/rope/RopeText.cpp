@@ -38,7 +38,7 @@ void visitChunks(const RopeNode &n, std::int64_t from, std::int64_t to,
     for (int i = 0; i < in.count && start < to; ++i) {
         std::int64_t end = start + in.childChars[i];
         if (end > from) {
-            visitChunks(*in.child[i], std::max(from, start) - start, std::min(to, end) - start, f);
+            visitChunks(*in.kids()[i], std::max(from, start) - start, std::min(to, end) - start, f);
         }
         start = end;
     }
@@ -57,7 +57,7 @@ std::int64_t heapOf(const RopeNode &n) {
     const rope::Inner &in = asInner(n);
     std::int64_t sum = allocated(controlBlock + sizeof(rope::Inner));
     for (int i = 0; i < in.count; ++i)
-        sum += heapOf(*in.child[i]);
+        sum += heapOf(*in.kids()[i]);
     return sum;
 }
 
@@ -138,7 +138,7 @@ std::int64_t RopeText::lineStart(std::int64_t line) const {
             start += in.childChars[i];
             ++i;
         }
-        n = in.child[i].get();
+        n = in.kids()[i].get();
     }
     auto text = asLeaf(*n).text();
     std::size_t b = rope::byteAfterNewline(text.data(), text.size(), line);
@@ -230,7 +230,7 @@ void RopeText::Iter::seek(std::int64_t offset) {
         while (i < in.count - 1 && k >= in.childChars[i])
             k -= in.childChars[i++];
         path_.push_back({n, i});
-        n = in.child[i].get();
+        n = in.kids()[i].get();
     }
     auto text = asLeaf(*n).text();
     leaf_ = text.data();
@@ -242,10 +242,10 @@ void RopeText::Iter::toNextLeaf() {
     while (path_.back().index + 1 >= path_.back().node->count)
         path_.pop_back();
     ++path_.back().index;
-    const RopeNode *n = asInner(*path_.back().node).child[path_.back().index].get();
+    const RopeNode *n = asInner(*path_.back().node).kids()[path_.back().index].get();
     while (n->height > 0) {
         path_.push_back({n, 0});
-        n = asInner(*n).child[0].get();
+        n = asInner(*n).kids()[0].get();
     }
     leaf_ = asLeaf(*n).data.get();
     leafBytes_ = static_cast<std::size_t>(n->bytes);
@@ -256,10 +256,10 @@ void RopeText::Iter::toPrevLeaf() {
     while (path_.back().index == 0)
         path_.pop_back();
     --path_.back().index;
-    const RopeNode *n = asInner(*path_.back().node).child[path_.back().index].get();
+    const RopeNode *n = asInner(*path_.back().node).kids()[path_.back().index].get();
     while (n->height > 0) {
         path_.push_back({n, n->count - 1});
-        n = asInner(*n).child[n->count - 1].get();
+        n = asInner(*n).kids()[n->count - 1].get();
     }
     leaf_ = asLeaf(*n).data.get();
     leafBytes_ = static_cast<std::size_t>(n->bytes);

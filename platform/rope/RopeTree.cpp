@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rope/NodePool.hpp"
 #include "platform/rope/RopeNode.hpp"
 #include "platform/rope/RopeScan.hpp"
 
@@ -50,12 +51,38 @@ struct Nodes {
     NodePtr second;
 };
 
-// Builds one node from children, or two halves when there are more than fit in one.
-Nodes innerFrom(const NodePtr *children, int count) {
+// Moves children[0..count) (one height, count >= 1) into a new inner node.
+NodePtr innerMoving(NodePtr *children, int count) {
+    auto node = std::allocate_shared<Inner>(PoolAllocator<Inner>());
+    node->height = children[0]->height + 1;
+    for (int i = 0; i < count; ++i) {
+        const RopeNode &c = *children[i];
+        node->chars += c.chars;
+        node->newlines += c.newlines;
+        node->bytes += c.bytes;
+        node->initChild(i, std::move(children[i]));
+    }
+    node->count = count;
+    return node;
+}
+
+// One node from the children, or two halves when there are more than fit in one.
+Nodes innerFrom(NodePtr *children, int count) {
     if (count <= limits().childMax)
-        return {makeInner(children, count), nullptr};
+        return {innerMoving(children, count), nullptr};
     int half = count / 2;
-    return {makeInner(children, half), makeInner(children + half, count - half)};
+    return {innerMoving(children, half), innerMoving(children + half, count - half)};
+}
+
+// The tree over one or two nodes; a node with a single child stands for that child.
+NodePtr treeOf(Nodes r) {
+    if (r.second) {
+        NodePtr pair[2] = {std::move(r.first), std::move(r.second)};
+        return innerMoving(pair, 2);
+    }
+    if (r.first && r.first->height > 0 && r.first->count == 1)
+        return asInner(*r.first).kids()[0];
+    return std::move(r.first);
 }
 
 Nodes mergeLeaves(const NodePtr &a, const NodePtr &b) {
@@ -91,44 +118,59 @@ Nodes mergeSame(const NodePtr &a, const NodePtr &b) {
     std::array<NodePtr, 2 * kChildCapacity> all;
     const Inner &ia = asInner(*a);
     const Inner &ib = asInner(*b);
-    std::copy(ia.child.begin(), ia.child.begin() + ia.count, all.begin());
-    std::copy(ib.child.begin(), ib.child.begin() + ib.count, all.begin() + ia.count);
+    std::copy(ia.kids(), ia.kids() + ia.count, all.begin());
+    std::copy(ib.kids(), ib.kids() + ib.count, all.begin() + ia.count);
     return innerFrom(all.data(), ia.count + ib.count);
+}
+
+Nodes joinRight(const NodePtr &a, const NodePtr &b);
+Nodes joinLeft(const NodePtr &a, const NodePtr &b);
+
+// The valid nodes kids[0..n) (n >= 1) followed by the tree b, which is no taller than
+// they are; b may be null. One or two nodes one level above the kids.
+Nodes appendTo(const NodePtr *kids, int n, const NodePtr &b) {
+    std::array<NodePtr, kChildCapacity + 1> out;
+    std::copy(kids, kids + n - 1, out.begin());
+    int m = n - 1;
+    const NodePtr &last = kids[n - 1];
+    if (!b) {
+        out[m++] = last;
+    } else {
+        Nodes r = last->height == b->height ? mergeSame(last, b) : joinRight(last, b);
+        out[m++] = std::move(r.first);
+        if (r.second)
+            out[m++] = std::move(r.second);
+    }
+    return innerFrom(out.data(), m);
+}
+
+// The tree a followed by the valid nodes kids[0..n); the mirror of appendTo.
+Nodes prependTo(const NodePtr &a, const NodePtr *kids, int n) {
+    std::array<NodePtr, kChildCapacity + 1> out;
+    int m = 0;
+    const NodePtr &first = kids[0];
+    if (!a) {
+        out[m++] = first;
+    } else {
+        Nodes r = first->height == a->height ? mergeSame(a, first) : joinLeft(a, first);
+        out[m++] = std::move(r.first);
+        if (r.second)
+            out[m++] = std::move(r.second);
+    }
+    std::copy(kids + 1, kids + n, out.begin() + m);
+    return innerFrom(out.data(), m + n - 1);
 }
 
 // a is taller than b: b joins the right spine of a.
 Nodes joinRight(const NodePtr &a, const NodePtr &b) {
     const Inner &ia = asInner(*a);
-    const NodePtr &last = ia.child[ia.count - 1];
-    Nodes r = last->height == b->height ? mergeSame(last, b) : joinRight(last, b);
-    std::array<NodePtr, kChildCapacity + 1> kids;
-    std::copy(ia.child.begin(), ia.child.begin() + ia.count - 1, kids.begin());
-    int n = ia.count - 1;
-    kids[n++] = std::move(r.first);
-    if (r.second)
-        kids[n++] = std::move(r.second);
-    return innerFrom(kids.data(), n);
+    return appendTo(ia.kids(), ia.count, b);
 }
 
 // a is shorter than b: a joins the left spine of b.
 Nodes joinLeft(const NodePtr &a, const NodePtr &b) {
     const Inner &ib = asInner(*b);
-    const NodePtr &first = ib.child[0];
-    Nodes r = first->height == a->height ? mergeSame(a, first) : joinLeft(a, first);
-    std::array<NodePtr, kChildCapacity + 1> kids;
-    int n = 0;
-    kids[n++] = std::move(r.first);
-    if (r.second)
-        kids[n++] = std::move(r.second);
-    std::copy(ib.child.begin() + 1, ib.child.begin() + ib.count, kids.begin() + n);
-    return innerFrom(kids.data(), n + ib.count - 1);
-}
-
-// A root with a single child is replaced by that child.
-NodePtr collapsed(NodePtr t) {
-    while (t && t->height > 0 && t->count == 1)
-        t = asInner(*t).child[0];
-    return t;
+    return prependTo(a, ib.kids(), ib.count);
 }
 
 int checkNode(const RopeNode *n, bool isRoot) {
@@ -159,7 +201,7 @@ int checkNode(const RopeNode *n, bool isRoot) {
         fail("too few children");
     std::int64_t chars = 0, newlines = 0, bytes = 0;
     for (int i = 0; i < in.count; ++i) {
-        const RopeNode *c = in.child[i].get();
+        const RopeNode *c = in.kids()[i].get();
         if (!c)
             fail("null child");
         if (c->height != n->height - 1)
@@ -216,18 +258,16 @@ NodePtr makeInner(const NodePtr *children, int count) {
     if (count == 0)
         return nullptr;
     assert(count <= kChildCapacity);
-    auto node = std::make_shared<Inner>();
+    auto node = std::allocate_shared<Inner>(PoolAllocator<Inner>());
     node->height = children[0]->height + 1;
-    node->count = count;
     for (int i = 0; i < count; ++i) {
         const RopeNode &c = *children[i];
-        node->child[i] = children[i];
-        node->childChars[i] = c.chars;
-        node->childNewlines[i] = c.newlines;
         node->chars += c.chars;
         node->newlines += c.newlines;
         node->bytes += c.bytes;
+        node->initChild(i, children[i]);
     }
+    node->count = count;
     return node;
 }
 
@@ -239,10 +279,7 @@ NodePtr concat(const NodePtr &a, const NodePtr &b) {
     Nodes r = a->height == b->height  ? mergeSame(a, b)
               : a->height > b->height ? joinRight(a, b)
                                       : joinLeft(a, b);
-    if (!r.second)
-        return r.first;
-    NodePtr pair[2] = {std::move(r.first), std::move(r.second)};
-    return makeInner(pair, 2);
+    return treeOf(std::move(r));
 }
 
 std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
@@ -257,18 +294,21 @@ std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
         return {makeLeaf(text.substr(0, b), k, nl),
                 makeLeaf(text.substr(b), t->chars - k, t->newlines - nl)};
     }
+    // Each side keeps the untouched children of this node and takes in the piece of
+    // the split child; that costs one copy of the children per level.
     const Inner &in = asInner(*t);
     int i = 0;
     while (k > in.childChars[i])
         k -= in.childChars[i++];
-    const NodePtr *kids = in.child.data();
+    const NodePtr *kids = in.kids();
+    int after = in.count - i - 1;
     if (k == in.childChars[i]) {
-        return {collapsed(makeInner(kids, i + 1)),
-                collapsed(makeInner(kids + i + 1, in.count - i - 1))};
+        return {treeOf(appendTo(kids, i + 1, nullptr)),
+                after == 0 ? nullptr : treeOf(prependTo(nullptr, kids + i + 1, after))};
     }
-    auto [l, r] = split(in.child[i], k);
-    return {concat(collapsed(makeInner(kids, i)), l),
-            concat(r, collapsed(makeInner(kids + i + 1, in.count - i - 1)))};
+    auto [l, r] = split(in.kids()[i], k);
+    return {i == 0 ? std::move(l) : treeOf(appendTo(kids, i, l)),
+            after == 0 ? std::move(r) : treeOf(prependTo(r, kids + i + 1, after))};
 }
 
 NodePtr buildFromLeaves(std::vector<NodePtr> level) {
@@ -304,7 +344,7 @@ LeafHit findChar(const RopeNode *n, std::int64_t k) {
             hit.newlines += in.childNewlines[i];
             ++i;
         }
-        n = in.child[i].get();
+        n = in.kids()[i].get();
     }
     hit.leaf = &asLeaf(*n);
     return hit;

@@ -1,0 +1,37 @@
+#include "platform/rope/NodePool.hpp"
+
+namespace korvel::rope {
+
+namespace {
+// Trivially destructible, so it can still be read while thread-local objects are destroyed.
+thread_local bool finished = false;
+thread_local BlockCache cache;
+} // namespace
+
+BlockCache::~BlockCache() {
+    finished = true;
+    for (int i = 0; i < count_; ++i)
+        ::operator delete(blocks_[i]);
+}
+
+void *BlockCache::take(std::size_t size) {
+    if (count_ > 0 && size == size_)
+        return blocks_[--count_];
+    return ::operator new(size);
+}
+
+void BlockCache::give(void *p, std::size_t size) {
+    if (count_ == 0)
+        size_ = size;
+    if (count_ < kCapacity && size == size_) {
+        blocks_[count_++] = p;
+        return;
+    }
+    ::operator delete(p);
+}
+
+BlockCache *blockCache() {
+    return finished ? nullptr : &cache;
+}
+
+} // namespace korvel::rope
