@@ -4,14 +4,16 @@
 //   term_probe KEYS_FILE
 //
 // KEYS_FILE gets "ready <pid> <columns>x<rows>" once the picture is drawn, then one line per
-// event, then "closed".
+// event, then "closed". "!" ends it by an uncaught exception and "#" by a crash signal.
 #include "platform/term/Terminal.hpp"
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -104,6 +106,10 @@ int main(int argc, char **argv) {
             keys << eventName(event) << std::endl;
             if (event == charEvent(U'q'))
                 break;
+            if (event == charEvent(U'!'))
+                throw std::logic_error("an uncaught failure"); // must still restore
+            if (event == charEvent(U'#'))
+                std::raise(SIGSEGV);
             drawPicture(term, picture(++seen));
             revealCursor(term);
             placeCursor(term, 0, 5);
