@@ -10,6 +10,8 @@ namespace {
 // Updates larger than this many cells are drawn with the cursor hidden, so that it does not
 // run across the screen; smaller ones are not worth the bytes.
 constexpr std::int64_t kHideAbove = 16;
+// Up to this many unchanged cells are written again rather than skipped with a motion.
+constexpr std::int64_t kBridgeCells = 4;
 
 bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -79,6 +81,22 @@ void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
     column_ += width;
 }
 
+bool FrameWriter::bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y,
+                            std::string &out) {
+    // Rewriting a few unchanged cells in the current attribute is shorter than a motion.
+    std::int64_t gap = x - column_;
+    if (!placeKnown_ || y != row_ || gap < 1 || gap > kBridgeCells || !attr_)
+        return false;
+    for (std::int64_t i = column_; i < x; ++i) {
+        const ScreenCell &c = next.at(i, y);
+        if (c.width != 1 || c.ch >= 0x80 || c.marks[0] != 0 || !(c.attr == *attr_))
+            return false;
+    }
+    for (std::int64_t i = column_; i < x; ++i)
+        putCell(next.at(i, y), out);
+    return true;
+}
+
 void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::string &out) {
     // Writing the bottom-right cell would scroll a terminal that wraps at once.
     bool skipLastCell = caps_.autoMargins && !caps_.eatsNewline;
@@ -92,7 +110,8 @@ void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::
             bool wide = cell.width == 2 && x + 1 < next.width;
             if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == next.width - 1)
                 continue;
-            moveTo(x, y, out);
+            if (!bridgeGap(next, x, y, out))
+                moveTo(x, y, out);
             if (cell.width == 0 || (cell.width == 2 && !wide)) {
                 ScreenCell blank = cell; // a stray half shows as a blank
                 blank.ch = U' ';

@@ -39,6 +39,7 @@ public:
 
 private:
     void moveTo(std::int64_t column, std::int64_t row, std::string &out);
+    bool bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
     void putCell(const ScreenCell &cell, std::string &out);
     void renderCells(const CellGrid &shown, const CellGrid &next, std::string &out);

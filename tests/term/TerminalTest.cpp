@@ -1,0 +1,228 @@
+// The terminal layer on a pseudo-terminal: opening and closing, input and output.
+#include "platform/term/Terminal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+namespace korvel {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name) {
+        if (const char *old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+std::string errorOf(auto &&f) {
+    try {
+        f();
+    } catch (const TermError &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+bool sameModes(const termios &a, const termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST(TerminalOpen, ReportsWhyItCannotStart) {
+    {
+        ScopedEnv term("TERM", nullptr);
+        EXPECT_NE(errorOf([] { (void)standardTermConfig(); }).find("TERM"), std::string::npos);
+        EXPECT_NE(errorOf([] { (void)terminalSize(); }).find("TERM"), std::string::npos);
+    }
+    {
+        ScopedEnv term("TERM", "no-such-terminal-type");
+        EXPECT_NE(errorOf([] { (void)terminalSize(); }).find("no-such-terminal-type"),
+                  std::string::npos);
+    }
+    EXPECT_NE(errorOf([] { (void)openTerminal({"", 0, 1}); }).find("TERM"), std::string::npos);
+    EXPECT_NE(errorOf([] {
+                  (void)openTerminal({"no-such-terminal-type", 0, 1});
+              }).find("no terminfo entry for terminal type 'no-such-terminal-type'"),
+              std::string::npos);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_NE(errorOf([&] {
+                  (void)openTerminal({"xterm-256color", fds[0], fds[1]});
+              }).find("not a terminal"),
+              std::string::npos);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(TerminalOpen, ClosedAndEmptyHandlesDoNothing) {
+    TermHandle none;
+    drawPicture(none, TermPicture{});
+    revealCursor(none);
+    placeCursor(none, 1, 1);
+    closeTerminal(none);
+    EXPECT_EQ(displaySize(none), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_THROW((void)nextInputEvent(none), TermError);
+}
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+    }
+    void TearDown() override {
+        closeTerminal(term);
+        if (master >= 0)
+            close(master);
+        close(slave);
+    }
+
+    void open() { term = openTerminal({"xterm-256color", slave, slave}); }
+
+    // What the layer has written so far.
+    std::string output() {
+        std::string out;
+        char buffer[4096];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 100) > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+    void type(const std::string &bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+
+    int master = -1, slave = -1;
+    termios before{};
+    TermHandle term;
+};
+
+TEST_F(PtyTest, TakesOverAndGivesBackTheTerminal) {
+    open();
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    std::string opening = output();
+    EXPECT_NE(opening.find("\x1b[?1049h"), std::string::npos);   // alternate screen
+    EXPECT_NE(opening.find("\x1b[?1h\x1b="), std::string::npos); // keypad transmit
+    EXPECT_EQ(displaySize(term), (std::pair<std::int64_t, std::int64_t>{80, 24}));
+    EXPECT_THROW((void)openTerminal({"xterm-256color", slave, slave}), TermError);
+
+    TermHandle copy = term;
+    closeTerminal(term);
+    EXPECT_FALSE(term.isOpen());
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(sameModes(before, after));
+    std::string closing = output();
+    EXPECT_NE(closing.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(closing.find("\x1b[?25h"), std::string::npos);
+    // Closing again, or through a copy, changes nothing more.
+    closeTerminal(copy);
+    drawPicture(copy, TermPicture{});
+    EXPECT_EQ(output(), "");
+    EXPECT_THROW((void)nextInputEvent(copy), TermError);
+}
+
+TEST_F(PtyTest, ReadsKeysOneAtATime) {
+    open();
+    type("\x13\x1bm\x1b[1;5Cx");
+    EXPECT_EQ(nextInputEvent(term), ctrlEvent(U's'));
+    EXPECT_EQ(nextInputEvent(term), metaEvent(U'm'));
+    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Right, {InputModifier::Ctrl}));
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'x'));
+    // A lone ESC becomes the escape key once no more bytes follow.
+    type("\x1b");
+    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc));
+    // A sequence split across two reads is still one key.
+    type("\x1b[1;");
+    usleep(5000);
+    type("2D");
+    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Left, {InputModifier::Shift}));
+}
+
+TEST_F(PtyTest, SendsFramesWhenWaitingForInput) {
+    open();
+    output();
+    TermPicture picture{{textImage(defaultAttr(), "hello there")}};
+    drawPicture(term, picture);
+    revealCursor(term);
+    placeCursor(term, 3, 2);
+    EXPECT_EQ(output(), ""); // held back until the layer waits
+    type("a");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'a'));
+    std::string frame = output();
+    EXPECT_NE(frame.find("hello there"), std::string::npos);
+    EXPECT_NE(frame.rfind("\x1b[3;4H"), std::string::npos);
+
+    // The same frame again sends nothing.
+    drawPicture(term, picture);
+    revealCursor(term);
+    placeCursor(term, 3, 2);
+    type("b");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'b'));
+    EXPECT_EQ(output(), "");
+
+    // After a resize the layer reports the new size and draws the next frame whole.
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH); // the pty is not this process's terminal, so the kernel does not
+    EXPECT_EQ(nextInputEvent(term), resizeEvent(100, 30));
+    drawPicture(term, picture);
+    type("c");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'c'));
+    frame = output();
+    EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
+    EXPECT_NE(frame.find("hello there"), std::string::npos);
+}
+
+TEST_F(PtyTest, EndOfInputIsAnErrorNotAHang) {
+    open();
+    close(master);
+    master = -1;
+    EXPECT_THROW((void)nextInputEvent(term), TermError);
+}
+
+} // namespace
+} // namespace korvel
