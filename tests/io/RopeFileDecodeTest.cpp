@@ -1,0 +1,110 @@
+// The direct route for UTF-8 and ASCII must give what the detector and ICU give.
+#include "platform/io/RopeFile.hpp"
+
+#include "platform/text/Utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace korvel {
+namespace {
+
+std::string describe(const RopeFileResult &r) {
+    if (const auto *failure = std::get_if<std::string>(&r))
+        return "failure: " + *failure;
+    const auto &read = std::get<RopeFileRead>(r);
+    return read.encoding + ": " + read.text.toUtf8();
+}
+
+// Plain ASCII from the first 8 pieces, ASCII with escape sequences from 12, or anything.
+std::string randomText(std::mt19937 &rng, std::size_t kinds) {
+    static const char32_t pieces[] = {
+        U'a', U'Z', U' ', U'\n',     U'\r', U'\t',     U'\0', U'~',      U'{', U'\x1B',   U'$',
+        U'(', U'é', U'ß', U'\u00A0', U'日', U'\uFEFF', U'😀',  U'\u2003', U'Ж', U'\uFFFF', U'\x7F'};
+    kinds = std::min(kinds, std::size(pieces));
+    std::string s;
+    std::size_t n = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
+    for (std::size_t i = 0; i < n; ++i)
+        utf8Append(s, pieces[std::uniform_int_distribution<std::size_t>(0, kinds - 1)(rng)]);
+    return s;
+}
+
+void expectSameAsIcu(std::string_view bytes) {
+    RopeFileResult direct = decodeRopeBytes(bytes);
+    RopeFileResult icu = decodeRopeBytesWithIcu(bytes);
+    ASSERT_EQ(describe(direct), describe(icu));
+    if (auto *read = std::get_if<RopeFileRead>(&direct))
+        read->text.checkInvariants();
+}
+
+TEST(RopeFileDecode, DirectRouteMatchesIcuOnChosenInputs) {
+    const std::string cases[] = {
+        "",
+        "plain",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBFwith a byte-order mark\r\n",
+        std::string("nul\0inside\0", 11),
+        "crlf\r\nlines\r\n",
+        "escape \x1B$B sequence",
+        "hz ~{ tilde brace",
+        "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+        "\xC3\xA9",
+        "latin \xE9t\xE9", // not UTF-8
+        "\xE9",
+        "truncated \xE6\x97",
+        "surrogate \xED\xA0\x80", // not UTF-8
+        "\xF0\x9F\x98\x80 emoji",
+        "nbsp only \xA0",
+    };
+    for (const std::string &bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        expectSameAsIcu(bytes);
+    }
+}
+
+TEST(RopeFileDecode, DirectRouteMatchesIcuOnRandomTexts) {
+    std::mt19937 rng(20261221);
+    for (int i = 0; i < 400; ++i) {
+        std::string bytes = randomText(rng, i % 3 == 0 ? 8 : i % 3 == 1 ? 12 : 100);
+        if (i % 7 == 0)
+            bytes = "\xEF\xBB\xBF" + bytes;
+        // Now and then one stray byte makes the text invalid UTF-8.
+        if (i % 11 == 0 && !bytes.empty())
+            bytes[bytes.size() / 2] = '\xFF';
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        expectSameAsIcu(bytes);
+    }
+}
+
+TEST(RopeFileDecode, DirectRouteMatchesIcuAcrossThreadedScans) {
+    // Large enough to be scanned in parts. The detector settles on UTF-8 in the first
+    // megabyte; after it come four-byte characters, so the cuts between parts fall inside
+    // characters.
+    std::string big;
+    while (big.size() < (std::size_t{1} << 20))
+        big += "z\u65E5\u672C\u00E9 line\n";
+    while (big.size() < (std::size_t{40} << 20))
+        big += "\U0001F600";
+    big += "end";
+    expectSameAsIcu(big);
+    std::string broken = big;
+    broken[broken.size() / 2] = '\x80';
+    EXPECT_FALSE(isValidUtf8(broken));
+    expectSameAsIcu(broken);
+    // "~{" across the cut between two parts.
+    std::string ascii(std::size_t{17} << 20, 'a');
+    ascii[ascii.size() / 2 - 1] = '~';
+    ascii[ascii.size() / 2] = '{';
+    expectSameAsIcu(ascii);
+}
+
+TEST(RopeFileDecode, DetectorNamesOnThisSystem) {
+    EXPECT_EQ(detectCharset("plain text\n"), "ASCII");
+    EXPECT_EQ(detectCharset(""), "");
+    EXPECT_EQ(detectCharset("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\n"), "UTF-8");
+    EXPECT_EQ(detectCharset("\xEF\xBB\xBFhi"), "UTF-8");
+}
+
+} // namespace
+} // namespace korvel
