@@ -84,19 +84,26 @@ int charColumns(char32_t c) {
 std::int64_t textColumns(std::u32string_view text) {
     std::int64_t columns = 0;
     for (char32_t c : text)
-        columns += charColumns(c);
+        columns += c < 0x300 ? 1 : charColumns(c);
     return columns;
 }
 
 std::u32string decodeUtf8Lenient(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
+    std::u32string out(utf8.size(), U'\0');
+    std::size_t length = 0;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto [c, length] = decodeUtf8At(utf8, i);
-        out.push_back(c);
-        i += length;
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out[length++] = b;
+            ++i;
+        } else {
+            auto [c, bytes] = decodeUtf8At(utf8, i);
+            out[length++] = c;
+            i += bytes;
+        }
     }
+    out.resize(length);
     return out;
 }
 
