@@ -19,15 +19,15 @@ namespace korvel {
 namespace rope {
 
 // Upper bound of children per inner node; the limit in use may be lower.
-inline constexpr int kChildCapacity = 16;
+inline constexpr int kChildCapacity = 8;
 
 // Node capacities. The defaults suit large texts; tests shrink them to get deep trees
 // from small texts. Set only while no rope built under other limits is in use.
 struct Limits {
-    std::size_t leafMax = 2048; // bytes
-    std::size_t leafMin = 512;  // bytes, for leaves other than a lone root
-    int childMax = 8;
-    int childMin = 4; // for inner nodes other than the root
+    std::size_t leafMax = 4096; // bytes
+    std::size_t leafMin = 1024; // bytes, for leaves other than a lone root
+    int childMax = 8;           // at most kChildCapacity
+    int childMin = 4;           // for inner nodes other than the root
 };
 [[nodiscard]] const Limits &limits();
 // Checks that the limits can hold every invariant; returns false and changes nothing if not.

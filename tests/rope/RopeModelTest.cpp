@@ -47,12 +47,15 @@ void expectSame(const RopeText &r, const std::u32string &m, std::mt19937 &rng) {
 
 // Raises deepest to the greatest tree depth seen, so callers can tell that deep trees
 // were exercised.
-void runEdits(unsigned seed, int steps, int &deepest) {
+void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
+              std::int64_t cap = 700) {
     std::mt19937 rng(seed);
-    std::u32string m = randomText(rng, 200);
+    std::u32string m = randomText(rng, initial);
     RopeText r = RopeText::fromCodePoints(m);
     expectSame(r, m, rng);
     auto notNewline = [](char32_t c) { return c != U'\n'; };
+    // Earlier versions must survive every later edit unchanged.
+    std::vector<std::pair<RopeText, std::u32string>> versions;
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
         std::uniform_int_distribution<std::int64_t> offset(-2, len(m) + 2);
@@ -106,14 +109,20 @@ void runEdits(unsigned seed, int steps, int &deepest) {
             break;
         }
         }
-        if (len(m) > 700) { // keep texts small so the model checks stay cheap
-            r = ropeDrop(400, r);
-            m = sliceOf(m, 400, len(m));
+        if (len(m) > cap) { // keep texts small so the model checks stay cheap
+            r = ropeDrop(cap / 2, r);
+            m = sliceOf(m, cap / 2, len(m));
         }
         expectSame(r, m, rng);
         deepest = std::max(deepest, r.depth());
+        if (step % 10 == 0)
+            versions.emplace_back(r, m);
         if (::testing::Test::HasFatalFailure())
             return;
+    }
+    for (const auto &[rope, model] : versions) {
+        rope.checkInvariants();
+        ASSERT_EQ(rope.toU32(), model);
     }
 }
 
@@ -132,12 +141,13 @@ TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderTinyNodes) {
 }
 
 TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderDefaultNodes) {
+    int deepest = 0;
     for (unsigned seed = 100; seed < 104; ++seed) {
-        int deepest = 0;
-        runEdits(seed, 100, deepest);
+        runEdits(seed, 60, deepest, 40000, 60000); // several leaves of the real size
         if (HasFatalFailure())
             return;
     }
+    EXPECT_GE(deepest, 3);
 }
 
 } // namespace
