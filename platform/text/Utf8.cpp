@@ -37,7 +37,22 @@ std::string utf8Encode(std::u32string_view s) {
 std::u32string utf8Decode(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) out.push_back(utf8DecodeValid(s, i));
+    if (isValidUtf8(s)) {
+        for (std::size_t i = 0; i < s.size();) out.push_back(utf8DecodeValid(s, i));
+        return out;
+    }
+    // Malformed input: every byte that does not start a well-formed character is U+FFFD.
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = 1;
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0xC2 && b <= 0xF4) n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (n > 1 && i + n <= s.size() && isValidUtf8(s.substr(i, n))) {
+            out.push_back(utf8DecodeValid(s, i));
+        } else {
+            out.push_back(b < 0x80 ? b : 0xFFFD);
+            ++i;
+        }
+    }
     return out;
 }
 

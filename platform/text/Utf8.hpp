@@ -27,7 +27,7 @@ void utf8Append(std::string& out, char32_t c);
     return c;
 }
 
-// Decodes a valid UTF-8 string into code points.
+// Decodes UTF-8 into code points; each byte of a malformed sequence becomes U+FFFD.
 [[nodiscard]] std::u32string utf8Decode(std::string_view s);
 
 // True when s is well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).

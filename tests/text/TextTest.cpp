@@ -130,3 +130,12 @@ TEST(PackedText, LinesTakeDrop) {
 
 } // namespace
 } // namespace korvel
+
+namespace korvel {
+namespace {
+TEST(Utf8, DecodeReplacesMalformedBytes) {
+    EXPECT_EQ(utf8Decode("a\xc3"), U"a\uFFFD");
+    EXPECT_EQ(utf8Decode("\xe2\x82x\xc3\xa9"), U"\uFFFD\uFFFDx\u00e9");
+}
+} // namespace
+} // namespace korvel
