@@ -102,6 +102,9 @@ private:
 [[nodiscard]] NodePtr concat(const NodePtr &a, const NodePtr &b);
 // (first k characters, rest), 0 <= k <= chars.
 [[nodiscard]] std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k);
+// One side of split, at about half the cost.
+[[nodiscard]] NodePtr take(const NodePtr &t, std::int64_t k);
+[[nodiscard]] NodePtr drop(const NodePtr &t, std::int64_t k);
 // Builds a tree over valid UTF-8 in linear time.
 [[nodiscard]] NodePtr build(std::string_view utf8);
 // Builds the levels above an ordered run of leaves.

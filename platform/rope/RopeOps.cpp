@@ -108,9 +108,8 @@ std::vector<RopeText> ropeLines(const RopeText &t) {
             break;
         }
         std::int64_t end = rest.lineStart(1); // just after the first newline
-        auto [line, after] = splitRopeAt(end, rest);
-        lines.push_back(ropeTake(end - 1, line));
-        rest = std::move(after);
+        lines.push_back(ropeTake(end - 1, rest));
+        rest = ropeDrop(end, rest);
     }
     return lines;
 }

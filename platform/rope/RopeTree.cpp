@@ -282,17 +282,25 @@ NodePtr concat(const NodePtr &a, const NodePtr &b) {
     return treeOf(std::move(r));
 }
 
-std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
+namespace {
+
+// Splits t after k characters, building only the sides asked for.
+template <bool wantLeft, bool wantRight>
+std::pair<NodePtr, NodePtr> splitSides(const NodePtr &t, std::int64_t k) {
     if (!t || k <= 0)
         return {nullptr, t};
     if (k >= t->chars)
         return {t, nullptr};
+    std::pair<NodePtr, NodePtr> out;
     if (t->height == 0) {
         auto text = asLeaf(*t).text();
         std::size_t b = byteOfChar(text.data(), text.size(), k);
         std::int64_t nl = countNewlines(text.data(), b);
-        return {makeLeaf(text.substr(0, b), k, nl),
-                makeLeaf(text.substr(b), t->chars - k, t->newlines - nl)};
+        if (wantLeft)
+            out.first = makeLeaf(text.substr(0, b), k, nl);
+        if (wantRight)
+            out.second = makeLeaf(text.substr(b), t->chars - k, t->newlines - nl);
+        return out;
     }
     // Each side keeps the untouched children of this node and takes in the piece of
     // the split child; that costs one copy of the children per level.
@@ -303,12 +311,32 @@ std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
     const NodePtr *kids = in.kids();
     int after = in.count - i - 1;
     if (k == in.childChars[i]) {
-        return {treeOf(appendTo(kids, i + 1, nullptr)),
-                after == 0 ? nullptr : treeOf(prependTo(nullptr, kids + i + 1, after))};
+        if (wantLeft)
+            out.first = treeOf(appendTo(kids, i + 1, nullptr));
+        if (wantRight && after > 0)
+            out.second = treeOf(prependTo(nullptr, kids + i + 1, after));
+        return out;
     }
-    auto [l, r] = split(in.kids()[i], k);
-    return {i == 0 ? std::move(l) : treeOf(appendTo(kids, i, l)),
-            after == 0 ? std::move(r) : treeOf(prependTo(r, kids + i + 1, after))};
+    auto [l, r] = splitSides<wantLeft, wantRight>(kids[i], k);
+    if (wantLeft)
+        out.first = i == 0 ? std::move(l) : treeOf(appendTo(kids, i, l));
+    if (wantRight)
+        out.second = after == 0 ? std::move(r) : treeOf(prependTo(r, kids + i + 1, after));
+    return out;
+}
+
+} // namespace
+
+std::pair<NodePtr, NodePtr> split(const NodePtr &t, std::int64_t k) {
+    return splitSides<true, true>(t, k);
+}
+
+NodePtr take(const NodePtr &t, std::int64_t k) {
+    return splitSides<true, false>(t, k).first;
+}
+
+NodePtr drop(const NodePtr &t, std::int64_t k) {
+    return splitSides<false, true>(t, k).second;
 }
 
 NodePtr buildFromLeaves(std::vector<NodePtr> level) {
