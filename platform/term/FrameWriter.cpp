@@ -2,13 +2,13 @@
 
 #include "platform/text/Utf8.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace korvel {
 namespace {
 
-// Updates larger than this many cells are drawn with the cursor hidden, so that it does not
-// run across the screen; smaller ones are not worth the bytes.
+// Updates of more cells than this are drawn with the cursor hidden.
 constexpr std::int64_t kHideAbove = 16;
 // Up to this many unchanged cells are written again rather than skipped with a motion.
 constexpr std::int64_t kBridgeCells = 4;
@@ -17,12 +17,11 @@ bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Whether the cell at column x must be written: a wide character's two halves go together.
-bool changedAt(const CellGrid &shown, const CellGrid &next, std::int64_t x, std::int64_t y) {
-    const ScreenCell &cell = next.at(x, y);
-    if (!(cell == shown.at(x, y)))
-        return true;
-    return cell.width == 2 && x + 1 < next.width && !(next.at(x + 1, y) == shown.at(x + 1, y));
+// The same as operator==, with the field that differs most often first.
+bool sameCell(const ScreenCell &a, const ScreenCell &b) {
+    return a.ch == b.ch && a.width == b.width && a.attr.style == b.attr.style &&
+           a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1] && a.attr.fg == b.attr.fg &&
+           a.attr.bg == b.attr.bg;
 }
 
 } // namespace
@@ -74,7 +73,10 @@ void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
     char32_t ch = isControl(cell.ch) ? U'\uFFFD' : cell.ch;
     int width = cell.width == 2 ? 2 : 1;
     setAttr(cell.attr, out);
-    utf8Append(out, ch);
+    if (ch < 0x80)
+        out.push_back(static_cast<char>(ch));
+    else
+        utf8Append(out, ch);
     for (char32_t mark : cell.marks)
         if (mark != 0 && !isControl(mark))
             utf8Append(out, mark);
@@ -100,16 +102,29 @@ bool FrameWriter::bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y
 void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::string &out) {
     // Writing the bottom-right cell would scroll a terminal that wraps at once.
     bool skipLastCell = caps_.autoMargins && !caps_.eatsNewline;
+    std::int64_t written = 0;
+    const std::int64_t width = next.width;
     for (std::int64_t y = 0; y < next.height; ++y) {
-        for (std::int64_t x = 0; x < next.width; ++x) {
-            const ScreenCell &cell = next.at(x, y);
-            if (cell.width == 0 && x > 0 && next.at(x - 1, y).width == 2)
+        const ScreenCell *before = shown.cells.data() + y * width;
+        const ScreenCell *row = next.cells.data() + y * width;
+        if (std::equal(row, row + width, before, sameCell))
+            continue;
+        for (std::int64_t x = 0; x < width; ++x) {
+            const ScreenCell &cell = row[x];
+            if (sameCell(cell, before[x]) &&
+                !(cell.width == 2 && x + 1 < width && !sameCell(row[x + 1], before[x + 1])))
+                continue;
+            if (cell.width == 0 && x > 0 && row[x - 1].width == 2)
                 continue; // written with its first half
-            if (!changedAt(shown, next, x, y))
+            bool wide = cell.width == 2 && x + 1 < width;
+            if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == width - 1)
                 continue;
-            bool wide = cell.width == 2 && x + 1 < next.width;
-            if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == next.width - 1)
-                continue;
+            // A large update is drawn with the cursor hidden, so that it does not run across
+            // the screen; a small one is not worth the bytes.
+            if (++written == kHideAbove && cursorVisible_) {
+                out += caps_.civis;
+                cursorVisible_ = false;
+            }
             if (!bridgeGap(next, x, y, out))
                 moveTo(x, y, out);
             if (cell.width == 0 || (cell.width == 2 && !wide)) {
@@ -121,7 +136,7 @@ void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::
                 putCell(cell, out);
             }
             // At the right margin the terminal's cursor place is in doubt until it moves.
-            if (column_ >= next.width)
+            if (column_ >= width)
                 placeKnown_ = false;
         }
     }
@@ -158,14 +173,6 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
         blank.height = next.height;
         blank.cells.assign(next.cells.size(), ScreenCell{});
         before = &blank;
-    }
-    std::int64_t changed = 0;
-    for (std::size_t i = 0; i < next.cells.size() && changed <= kHideAbove; ++i)
-        if (!(next.cells[i] == before->cells[i]))
-            ++changed;
-    if (changed > kHideAbove && cursorVisible_) {
-        out += caps_.civis;
-        cursorVisible_ = false;
     }
     renderCells(*before, next, out);
     renderCursor(cursor, next.width, next.height, out);
