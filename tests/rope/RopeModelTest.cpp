@@ -1,6 +1,8 @@
 // Random edit sequences applied to a rope and to a plain u32string must agree at every step.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/text/Utf8.hpp"
 #include "tests/rope/RopeModel.hpp"
 
@@ -148,6 +150,32 @@ TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderDefaultNodes) {
             return;
     }
     EXPECT_GE(deepest, 3);
+}
+
+TEST(RopeModel, LongRunsOfSingleCharacterEditsKeepTheTreeShallow) {
+    ScopedLimits scoped(kTinyLimits[1]);
+    std::mt19937 rng(7);
+    std::u32string m = randomText(rng, 6000);
+    RopeText r = RopeText::fromCodePoints(m);
+    for (int step = 0; step < 100000; ++step) {
+        std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, len(m))(rng);
+        if (step % 3 == 2 && at < len(m)) {
+            r = ropeAppend(ropeTake(at, r), ropeDrop(at + 1, r));
+            m.erase(static_cast<std::size_t>(at), 1);
+        } else {
+            char32_t c = m.empty() ? U'x' : m[static_cast<std::size_t>(at) % m.size()];
+            auto [before, after] = splitRopeAt(at, r);
+            r = ropeAppend(ropeAppend(before, RopeText::fromChar(c)), after);
+            m.insert(static_cast<std::size_t>(at), 1, c);
+        }
+    }
+    r.checkInvariants();
+    EXPECT_EQ(r.toU32(), m);
+    // Every inner node below the root has at least childMin children and every leaf at
+    // least leafMin bytes, which bounds the depth by the logarithm of the size.
+    double leaves = static_cast<double>(r.byteSize()) / static_cast<double>(kTinyLimits[1].leafMin);
+    EXPECT_LE(r.depth(),
+              2 + static_cast<int>(std::log(leaves) / std::log(kTinyLimits[1].childMin)));
 }
 
 } // namespace
