@@ -3,12 +3,16 @@
 
 #include "platform/io/IoFailure.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace korvel {
 
@@ -31,25 +35,95 @@ private:
     int fd_;
 };
 
-// Bytes without the zero fill of a std::string, which would double the cost of touching
-// a large file's pages.
-struct Bytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    void reserve(std::size_t n) {
-        if (n <= capacity)
-            return;
-        auto grown = std::make_unique_for_overwrite<char[]>(n);
-        if (size > 0)
-            std::memcpy(grown.get(), data.get(), size);
-        data = std::move(grown);
-        capacity = n;
+// The file's bytes in anonymous memory of our own: no zero fill as a std::string would do,
+// and huge pages where the system allows them, so that touching the pages of a large file
+// costs little.
+class Bytes {
+public:
+    Bytes() = default;
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() {
+        if (data_)
+            ::munmap(data_, capacity_);
     }
+    [[nodiscard]] char *data() const { return data_; }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
+    std::size_t size = 0;
+
+    // Throws std::bad_alloc when the memory cannot be had.
+    void reserve(std::size_t n) {
+        if (n <= capacity_)
+            return;
+        n = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void *p =
+            data_ ? ::mremap(data_, capacity_, n, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, n, MADV_HUGEPAGE);
+        data_ = static_cast<char *>(p);
+        capacity_ = n;
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    char *data_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
-Bytes readAll(const std::string &path) {
+// Large files are read by several threads at once, each its own part with pread.
+constexpr std::size_t kParallelReadBytes = std::size_t{32} << 20;
+constexpr std::size_t kBytesPerReader = std::size_t{8} << 20;
+constexpr unsigned kMaxReaders = 8;
+
+// Reads [from, to) of the file into the same range of bytes; the count read, short at an
+// early end of file. Returns the error number of a failed read in err.
+std::size_t readPart(int fd, char *into, std::size_t from, std::size_t to, int &err) {
+    std::size_t at = from;
+    while (at < to) {
+        ssize_t got = ::pread(fd, into + at, to - at, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        at += static_cast<std::size_t>(got);
+    }
+    return at - from;
+}
+
+// Reads in parallel the size the file had when opened. False when it turned out shorter,
+// so the reading must start again from the beginning.
+bool readInParallel(const std::string &path, int fd, Bytes &bytes, std::size_t size) {
+    unsigned parts =
+        static_cast<unsigned>(std::clamp<std::size_t>(size / kBytesPerReader, 1, kMaxReaders));
+    std::vector<std::size_t> got(parts);
+    std::vector<int> errs(parts, 0);
+    {
+        std::vector<std::jthread> readers;
+        for (unsigned k = 1; k < parts; ++k)
+            readers.emplace_back([&, k] {
+                std::size_t from = size / parts * k;
+                std::size_t to = k + 1 == parts ? size : size / parts * (k + 1);
+                got[k] = readPart(fd, bytes.data(), from, to, errs[k]) == to - from;
+            });
+        got[0] = readPart(fd, bytes.data(), 0, size / parts, errs[0]) == size / parts;
+    }
+    for (int err : errs)
+        if (err != 0)
+            throw IoFailure::fromErrno(path, kOperation, err);
+    for (std::size_t complete : got)
+        if (!complete)
+            return false;
+    bytes.size = size;
+    return true;
+}
+
+void readAll(const std::string &path, Bytes &bytes) {
     int raw;
     do
         raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -64,15 +138,20 @@ Bytes readAll(const std::string &path) {
     if (S_ISDIR(st.st_mode))
         throw IoFailure::fromErrno(path, kOperation, EISDIR);
 
-    Bytes bytes;
     // The size is only a hint: the file may grow or shrink while it is read, and pipes or
     // devices report none.
-    bytes.reserve(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                        : std::size_t{1} << 16);
+    std::size_t hint =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    bytes.reserve(hint + 1);
+    if (hint >= kParallelReadBytes && !readInParallel(path, fd.get(), bytes, hint))
+        bytes.size = 0;
+    // Whatever follows, or everything when the parallel read did not apply, in one stream.
+    if (bytes.size > 0 && ::lseek(fd.get(), static_cast<off_t>(bytes.size), SEEK_SET) < 0)
+        throw IoFailure::fromErrno(path, kOperation, errno);
     for (;;) {
-        if (bytes.size == bytes.capacity)
-            bytes.reserve(bytes.capacity * 2);
-        ssize_t got = ::read(fd.get(), bytes.data.get() + bytes.size, bytes.capacity - bytes.size);
+        if (bytes.size == bytes.capacity())
+            bytes.reserve(bytes.capacity() * 2);
+        ssize_t got = ::read(fd.get(), bytes.data() + bytes.size, bytes.capacity() - bytes.size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -82,14 +161,14 @@ Bytes readAll(const std::string &path) {
             break;
         bytes.size += static_cast<std::size_t>(got);
     }
-    return bytes;
 }
 
 } // namespace
 
 RopeFileResult readRopeFile(const std::string &path) {
-    Bytes bytes = readAll(path);
-    return decodeRopeBytes(std::string_view(bytes.data.get(), bytes.size));
+    Bytes bytes;
+    readAll(path, bytes);
+    return decodeRopeBytes(std::string_view(bytes.data(), bytes.size));
 }
 
 } // namespace korvel

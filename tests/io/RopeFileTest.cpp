@@ -124,6 +124,19 @@ TEST(RopeFile, UnreadableFileRaisesPermissionDenied) {
     }
 }
 
+TEST(RopeFile, LargeFileIsReadWholeInParts) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{40} << 20); ++i)
+        bytes += "line " + std::to_string(i) + " caf\xC3\xA9\n";
+    RopeFileResult r = readRopeFile(dir.file("large.txt", bytes));
+    ASSERT_TRUE(std::holds_alternative<RopeFileRead>(r));
+    const RopeFileRead &read = std::get<RopeFileRead>(r);
+    EXPECT_EQ(read.text.byteSize(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(read.text.toUtf8() == bytes);
+    read.text.checkInvariants();
+}
+
 TEST(RopeFile, ReadsFromAPipeWithoutASize) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
