@@ -33,6 +33,8 @@ TEST(RopeEdges, SplitAtClampsTheCount) {
         {"length", U"ab\ncd", 5, U"ab\ncd", U""},
         {"beyond", U"ab\ncd", 9, U"ab\ncd", U""},
         {"empty text", U"", 1, U"", U""},
+        {"most negative", U"ab", INT64_MIN, U"", U"ab"},
+        {"largest", U"ab", INT64_MAX, U"ab", U""},
         {"inside multi-byte run", U"\u00e9\u20ac\U0001F600", 2, U"\u00e9\u20ac", U"\U0001F600"},
     };
     for (const auto &c : cases) {
@@ -53,6 +55,8 @@ TEST(RopeEdges, SplitAfterLineKeepsTheNewlineAndHandlesMissingLines) {
         {"last line with newline", U"ab\ncd\n", 1, U"ab\ncd\n", U""},
         {"empty line", U"\n\nx", 1, U"\n\n", U"x"},
         {"empty text", U"", 0, U"", U""},
+        {"largest line", U"a\nb", INT64_MAX, U"a\nb", U""},
+        {"most negative line", U"a\nb", INT64_MIN, U"", U"a\nb"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +89,8 @@ TEST(RopeEdges, PositionQueriesAtTheEnds) {
     EXPECT_EQ(ropeSlice(4, 2, t).toU32(), U"");
     EXPECT_EQ(ropeSlice(-3, 4, t).toU32(), U"ab\nc");
     EXPECT_EQ(ropeSlice(4, 99, t).toU32(), U"d\n");
+    EXPECT_EQ(ropeSlice(INT64_MIN, INT64_MAX, t).toU32(), U"ab\ncd\n");
+    EXPECT_EQ(t.toUtf8(INT64_MIN, INT64_MAX), "ab\ncd\n");
     EXPECT_EQ(t.toUtf8(-1, 2), "ab");
     EXPECT_EQ(t.toUtf8(4, 2), "");
 }
