@@ -4,6 +4,8 @@
 #include "platform/regex/CompiledPattern.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace korvel {
 
@@ -19,13 +21,25 @@ EditorState openFind(const EditorState &s, Direction direction) {
     return r;
 }
 
+// The UTF-8 of [from, to) of the text. A step on a large file scans megabytes; keeping the
+// buffer between steps spares the system zeroing fresh pages for it on every keystroke.
+std::string_view subjectOf(const RopeText &text, std::int64_t from, std::int64_t to) {
+    thread_local std::string subject;
+    const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(0, text.byteSize()));
+    if (subject.capacity() > (std::size_t{64} << 20) && subject.capacity() / 4 > bytes)
+        std::string().swap(subject); // after a much larger text, give the memory back
+    subject.clear();
+    text.forEachChunk(from, to, [](std::string_view chunk) { subject.append(chunk); });
+    return subject;
+}
+
 // Every match of the pattern in [from, to) of the text, as positions of the text.
 std::vector<Range> matchesIn(const std::optional<CompiledPattern> &pattern, const RopeText &text,
                              std::int64_t from, std::int64_t to) {
     std::vector<Range> ranges;
     if (!pattern)
         return ranges;
-    std::vector<PatternMatch> found = findAllMatches(*pattern, text.toUtf8(from, to));
+    std::vector<PatternMatch> found = findAllMatches(*pattern, subjectOf(text, from, to));
     ranges.reserve(found.size());
     for (const PatternMatch &m : found)
         ranges.emplace_back(from + m.start, from + m.start + m.length);
