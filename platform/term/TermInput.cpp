@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,35 +19,22 @@ constexpr int kEscapeWaitMs = 25;
 } // namespace
 
 void TermHandle::Impl::startReader() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw TermError(std::string("cannot create a pipe: ") + std::strerror(errno));
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
-    setResizeWakeFd(wakeWrite);
-    try {
-        reader = std::thread([this] { readLoop(); });
-    } catch (...) {
-        setResizeWakeFd(-1);
-        close(wakeRead);
-        close(wakeWrite);
-        wakeRead = wakeWrite = -1;
-        throw;
+    WakePipe pipe = wakePipe();
+    wakeRead = pipe.readFd;
+    wakeWrite = pipe.writeFd;
+    char stale[64];
+    while (read(wakeRead, stale, sizeof stale) > 0) {
     }
+    reader = std::thread([this] { readLoop(); });
 }
 
 void TermHandle::Impl::stopReader() {
-    if (wakeWrite < 0)
-        return;
-    setResizeWakeFd(-1);
-    char q = 'q';
-    while (write(wakeWrite, &q, 1) < 0 && errno == EINTR) {
-    }
-    if (reader.joinable())
+    if (reader.joinable()) {
+        char q = 'q';
+        while (write(wakeWrite, &q, 1) < 0 && errno == EINTR) {
+        }
         reader.join();
-    close(wakeRead);
-    close(wakeWrite);
-    wakeRead = wakeWrite = -1;
+    }
     std::lock_guard lock(mutex);
     inputEnded = true;
     arrived.notify_all();

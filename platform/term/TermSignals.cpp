@@ -1,12 +1,16 @@
 #include "platform/term/TermSignals.hpp"
 
+#include "platform/term/Terminal.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace korvel {
@@ -134,8 +138,17 @@ void disarmTerminalRestore() {
     std::set_terminate(g_restore.previousTerminate);
 }
 
-void setResizeWakeFd(int fd) {
-    g_wakeFd.store(fd);
+WakePipe wakePipe() {
+    std::lock_guard lock(g_armMutex);
+    static WakePipe pipe{-1, -1};
+    if (pipe.readFd < 0) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw TermError(std::string("cannot create a pipe: ") + std::strerror(errno));
+        pipe = WakePipe{fds[0], fds[1]};
+        g_wakeFd.store(fds[1]);
+    }
+    return pipe;
 }
 
 } // namespace korvel

@@ -14,8 +14,13 @@ bool armTerminalRestore(int inputFd, const termios &saved, int outputFd,
                         const std::string &restoreBytes);
 void disarmTerminalRestore();
 
-// SIGWINCH writes one byte 'w' to this descriptor (the write end of a non-blocking pipe);
-// -1 stops it.
-void setResizeWakeFd(int fd);
+// The process's wake-up pipe (non-blocking, close-on-exec), made on first use and never
+// closed, so that SIGWINCH can always write its byte 'w' to it safely. Throws TermError when
+// no pipe can be made.
+struct WakePipe {
+    int readFd;
+    int writeFd;
+};
+[[nodiscard]] WakePipe wakePipe();
 
 } // namespace korvel
