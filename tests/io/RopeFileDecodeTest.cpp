@@ -104,6 +104,7 @@ TEST(RopeFileDecode, DetectorNamesOnThisSystem) {
     EXPECT_EQ(detectCharset(""), "");
     EXPECT_EQ(detectCharset("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\n"), "UTF-8");
     EXPECT_EQ(detectCharset("\xEF\xBB\xBFhi"), "UTF-8");
+    EXPECT_EQ(detectCharset("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n"), "");
 }
 
 } // namespace

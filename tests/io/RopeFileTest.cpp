@@ -49,6 +49,8 @@ TEST(RopeFile, DecodesFixturesAndNamesTheirEncoding) {
         {"utf8-bom.txt", "\uFEFFWith a mark: café\n", "UTF-8"},
         {"utf16le-bom.txt", "Hello, wide world: ñ €\n", "UTF-16"},
         {"empty.txt", "", "UTF-8"},
+        // The detector names no character set for these; valid UTF-8 reads as UTF-8.
+        {"emoji.txt", "\U0001F600\U0001F601 \U0001F602\n", "UTF-8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
