@@ -44,7 +44,7 @@ TEST(BufferEdit, InsertingNothingStillRecordsAnEmptyChange) {
 
 TEST(BufferEdit, DeleteRemovesAfterThePointAndPullsTheMark) {
     struct Case {
-        const char *spec;
+        const char *written;
         std::int64_t count, mark;
         const char *after, *removed;
         std::int64_t markAfter;
@@ -59,8 +59,8 @@ TEST(BufferEdit, DeleteRemovesAfterThePointAndPullsTheMark) {
         {"ab|", 1, 2, "ab|", "", 2},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.spec << " count " << c.count << " mark " << c.mark);
-        Buffer b = deleteText(c.count, withMark(c.mark, buf(c.spec)));
+        SCOPED_TRACE(testing::Message() << c.written << " count " << c.count << " mark " << c.mark);
+        Buffer b = deleteText(c.count, withMark(c.mark, buf(c.written)));
         EXPECT_EQ(show(b), c.after);
         EXPECT_EQ(b.lastDeletedText.toUtf8(), c.removed);
         EXPECT_EQ(b.mark, c.markAfter);

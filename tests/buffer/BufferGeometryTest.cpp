@@ -61,9 +61,9 @@ TEST(BufferGeometry, IndentCountsLeadingSpacesOnly) {
         {"x\n  \tz|", 2}, {"    \nx|", 0}, {"x\n|    ", 4}, {"|    \n", 4},
         {"x\n|", 0},      {"  |\r\nx", 2}, {"\t  |a", 0},   {"a\n   b|\n  c", 3},
     };
-    for (const auto &[spec, indent] : cases) {
-        SCOPED_TRACE(spec);
-        EXPECT_EQ(lineIndent(buf(spec)), indent);
+    for (const auto &[written, indent] : cases) {
+        SCOPED_TRACE(written);
+        EXPECT_EQ(lineIndent(buf(written)), indent);
     }
 }
 
@@ -72,9 +72,9 @@ TEST(BufferGeometry, CurrentLineEndsWithExactlyOneNewline) {
         {"ab\nc|d", "cd\n"}, {"ab|\ncd", "ab\n"},    {"ab\ncd\n|", "\n"},
         {"|", "\n"},         {"a|b\r\nc", "ab\r\n"},
     };
-    for (const auto &[spec, line] : cases) {
-        SCOPED_TRACE(spec);
-        EXPECT_EQ(currentLine(buf(spec)).toUtf8(), line);
+    for (const auto &[written, line] : cases) {
+        SCOPED_TRACE(written);
+        EXPECT_EQ(currentLine(buf(written)).toUtf8(), line);
     }
 }
 

@@ -22,8 +22,8 @@ inline RopeText rope(std::string_view utf8) {
 }
 
 // The point at "|" (at the end when there is none), goal column from the point.
-inline Buffer buf(std::string_view spec) {
-    std::string text(spec);
+inline Buffer buf(std::string_view written) {
+    std::string text(written);
     std::size_t bar = text.find('|');
     if (bar != std::string::npos)
         text.erase(bar, 1);
