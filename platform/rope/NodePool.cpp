@@ -31,7 +31,11 @@ void BlockCache::give(void *p, std::size_t size) {
 }
 
 BlockCache *blockCache() {
+#if defined(__SANITIZE_ADDRESS__)
+    return nullptr; // reused blocks would hide a use after free from the sanitizer
+#else
     return finished ? nullptr : &cache;
+#endif
 }
 
 } // namespace korvel::rope

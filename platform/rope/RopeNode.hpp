@@ -5,7 +5,6 @@
 // scans one small array. Nodes are built once and never written after they are shared.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

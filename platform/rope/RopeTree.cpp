@@ -1,5 +1,6 @@
 // Building, joining and splitting rope trees.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
