@@ -1,6 +1,7 @@
 // Building a tree from one contiguous UTF-8 text: leaves cut at character boundaries,
 // large texts cut in slices on several threads, then the levels above built bottom-up.
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "platform/rope/RopeNode.hpp"
@@ -68,7 +69,11 @@ NodePtr build(std::string_view utf8) {
                 p + 1 == parts ? utf8.size() : boundaryNear(utf8, utf8.size() / parts * (p + 1));
             std::string_view slice = utf8.substr(from, to - from);
             slices[p].reserve(slice.size() / (limits().leafMax - 3) + 1);
-            threads.emplace_back([slice, &out = slices[p]] { cutLeaves(slice, out); });
+            try {
+                threads.emplace_back([slice, &out = slices[p]] { cutLeaves(slice, out); });
+            } catch (const std::system_error &) {
+                cutLeaves(slice, slices[p]); // no thread to spare: cut this slice here
+            }
             from = to;
         }
         for (auto &t : threads)
