@@ -12,18 +12,20 @@ namespace korvel {
 namespace {
 
 // 1 GB, or 100 MB with KORVEL_BENCH_SMALL set; lines of words of varying length.
-const Buffer& bigBuffer() {
+const Buffer &bigBuffer() {
     static const Buffer b = [] {
         presetScreenSize(80, 24);
-        std::size_t size = std::getenv("KORVEL_BENCH_SMALL") ? std::size_t{100} << 20
-                                                             : std::size_t{1} << 30;
+        std::size_t size =
+            std::getenv("KORVEL_BENCH_SMALL") ? std::size_t{100} << 20 : std::size_t{1} << 30;
         std::string line;
-        const char* words[] = {"alpha", "be", "gamma", "delta", "epsilon", "z", "eta", "theta"};
-        for (int i = 0; line.size() < 70; ++i) line += std::string(words[(i * 5) % 8]) + " ";
+        const char *words[] = {"alpha", "be", "gamma", "delta", "epsilon", "z", "eta", "theta"};
+        for (int i = 0; line.size() < 70; ++i)
+            line += std::string(words[(i * 5) % 8]) + " ";
         line += "\n";
         std::string text;
         text.reserve(size + line.size());
-        while (text.size() < size) text += line;
+        while (text.size() < size)
+            text += line;
         Buffer r = newBuffer();
         r.text = RopeText::fromValidUtf8(std::move(text));
         return gotoPosition(r.text.length() - 5000, r);
@@ -31,48 +33,55 @@ const Buffer& bigBuffer() {
     return b;
 }
 
-void BM_PointLineAt(benchmark::State& state) {
-    const Buffer& b = bigBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(pointLineAt(b.point, b.text));
+void BM_PointLineAt(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pointLineAt(b.point, b.text));
 }
 BENCHMARK(BM_PointLineAt);
 
-void BM_StartOfLineAt(benchmark::State& state) {
-    const Buffer& b = bigBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(startOfLineAt(b.point, b.text));
+void BM_StartOfLineAt(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(startOfLineAt(b.point, b.text));
 }
 BENCHMARK(BM_StartOfLineAt);
 
-void BM_MoveDown(benchmark::State& state) {
-    const Buffer& b = bigBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(moveDown(b));
+void BM_MoveDown(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(moveDown(b));
 }
 BENCHMARK(BM_MoveDown);
 
-void BM_MoveWordLeft(benchmark::State& state) {
-    const Buffer& b = bigBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(moveWordLeft(b));
+void BM_MoveWordLeft(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(moveWordLeft(b));
 }
 BENCHMARK(BM_MoveWordLeft);
 
-void BM_PageDown(benchmark::State& state) {
+void BM_PageDown(benchmark::State &state) {
     Buffer b = bigBuffer();
     b.window.height = 60;
     b = gotoPosition(b.text.length() - 100000, b);
-    for (auto _ : state) benchmark::DoNotOptimize(pageDown(b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pageDown(b));
 }
 BENCHMARK(BM_PageDown);
 
-void BM_InsertTextUndoable(benchmark::State& state) {
-    const Buffer& b = bigBuffer();
+void BM_InsertTextUndoable(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
     const RopeText x = RopeText::fromChar(U'x');
-    for (auto _ : state) benchmark::DoNotOptimize(insertTextUndoable(x, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(insertTextUndoable(x, b));
 }
 BENCHMARK(BM_InsertTextUndoable);
 
-void BM_UndoInsertion(benchmark::State& state) {
+void BM_UndoInsertion(benchmark::State &state) {
     const Buffer inserted = insertTextUndoable(RopeText::fromChar(U'x'), bigBuffer());
-    for (auto _ : state) benchmark::DoNotOptimize(undo(inserted));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(undo(inserted));
 }
 BENCHMARK(BM_UndoInsertion);
 
@@ -83,14 +92,15 @@ std::int64_t heapInUse() {
 
 // The heap a long run of typing keeps: the inserted characters and their undo records,
 // never copies of the text.
-void BM_HundredThousandInsertions(benchmark::State& state) {
+void BM_HundredThousandInsertions(benchmark::State &state) {
     const RopeText x = RopeText::fromChar(U'x');
     constexpr int kEdits = 100000;
     double perEdit = 0;
     for (auto _ : state) {
         Buffer b = bigBuffer();
         std::int64_t before = heapInUse();
-        for (int i = 0; i < kEdits; ++i) b = insertTextUndoable(x, b);
+        for (int i = 0; i < kEdits; ++i)
+            b = insertTextUndoable(x, b);
         perEdit = static_cast<double>(heapInUse() - before) / kEdits;
         benchmark::DoNotOptimize(b);
     }

@@ -24,15 +24,17 @@ long residentBytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-void BM_LoadBuffer(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(korvel::loadBuffer(gFile));
+void BM_LoadBuffer(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korvel::loadBuffer(gFile));
 }
 
 int loadOnce() {
     long before = residentBytes();
     auto start = std::chrono::steady_clock::now();
     korvel::Buffer b = korvel::loadBuffer(gFile);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long after = residentBytes();
     std::printf("seconds=%.4f encoding=%s characters=%lld rope_heap_bytes=%lld "
                 "resident_growth_bytes=%ld\n",
@@ -43,10 +45,10 @@ int loadOnce() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     korvel::presetScreenSize(80, 24);
     bool once = false;
-    std::vector<char*> rest;
+    std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--file=", 7) == 0)
             gFile = argv[i] + 7;
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
         std::printf("load_bench: no --file=PATH given; bench/load_bench.py makes the inputs\n");
         return 0;
     }
-    if (once) return loadOnce();
+    if (once)
+        return loadOnce();
     int n = static_cast<int>(rest.size());
     benchmark::RegisterBenchmark("BM_LoadBuffer", BM_LoadBuffer)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&n, rest.data());
