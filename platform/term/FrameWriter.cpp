@@ -17,11 +17,14 @@ bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+bool sameAttr(const TextAttr &a, const TextAttr &b) {
+    return a.style == b.style && a.fg == b.fg && a.bg == b.bg;
+}
+
 // The same as operator==, with the field that differs most often first.
 bool sameCell(const ScreenCell &a, const ScreenCell &b) {
-    return a.ch == b.ch && a.width == b.width && a.attr.style == b.attr.style &&
-           a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1] && a.attr.fg == b.attr.fg &&
-           a.attr.bg == b.attr.bg;
+    return a.ch == b.ch && a.width == b.width && a.marks[0] == b.marks[0] &&
+           a.marks[1] == b.marks[1] && sameAttr(a.attr, b.attr);
 }
 
 } // namespace
@@ -31,7 +34,7 @@ FrameWriter::FrameWriter(TermCaps caps) : caps_(std::move(caps)) {}
 void FrameWriter::forget() {
     cursorVisible_ = true;
     placeKnown_ = false;
-    attr_.reset();
+    attrKnown_ = false;
 }
 
 void FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out) {
@@ -44,7 +47,7 @@ void FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out
 }
 
 void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
-    if (attr_ && *attr_ == attr)
+    if (attrKnown_ && sameAttr(attr_, attr))
         return;
     out += caps_.sgr0;
     const std::pair<TextStyle, const std::string *> styles[] = {
@@ -64,6 +67,7 @@ void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
     if (attr.bg)
         out += caps_.background[attr.bg->value];
     attr_ = attr;
+    attrKnown_ = true;
 }
 
 void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
@@ -77,9 +81,10 @@ void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
         out.push_back(static_cast<char>(ch));
     else
         utf8Append(out, ch);
-    for (char32_t mark : cell.marks)
-        if (mark != 0 && !isControl(mark))
-            utf8Append(out, mark);
+    if (cell.marks[0] != 0)
+        for (char32_t mark : cell.marks)
+            if (mark != 0 && !isControl(mark))
+                utf8Append(out, mark);
     column_ += width;
 }
 
@@ -87,11 +92,11 @@ bool FrameWriter::bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y
                             std::string &out) {
     // Rewriting a few unchanged cells in the current attribute is shorter than a motion.
     std::int64_t gap = x - column_;
-    if (!placeKnown_ || y != row_ || gap < 1 || gap > kBridgeCells || !attr_)
+    if (!placeKnown_ || y != row_ || gap < 1 || gap > kBridgeCells || !attrKnown_)
         return false;
     for (std::int64_t i = column_; i < x; ++i) {
         const ScreenCell &c = next.at(i, y);
-        if (c.width != 1 || c.ch >= 0x80 || c.marks[0] != 0 || !(c.attr == *attr_))
+        if (c.width != 1 || c.ch >= 0x80 || c.marks[0] != 0 || !sameAttr(c.attr, attr_))
             return false;
     }
     for (std::int64_t i = column_; i < x; ++i)
@@ -167,6 +172,7 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
         // Clearing fills with the current background, so reset the attribute first.
         out += caps_.sgr0;
         attr_ = defaultAttr();
+        attrKnown_ = true;
         out += caps_.clear;
         placeKnown_ = false;
         blank.width = next.width;

@@ -5,7 +5,6 @@
 #include "platform/term/TermCaps.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace korvel {
@@ -49,7 +48,8 @@ private:
     bool placeKnown_ = false;
     std::int64_t column_ = 0;
     std::int64_t row_ = 0;
-    std::optional<TextAttr> attr_;
+    TextAttr attr_;
+    bool attrKnown_ = false;
 };
 
 } // namespace korvel
