@@ -1,6 +1,8 @@
 // Building a tree from one contiguous UTF-8 text: leaves cut at character boundaries,
 // large texts cut in slices on several threads, then the levels above built bottom-up.
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -61,36 +63,55 @@ NodePtr build(std::string_view utf8) {
     } else {
         std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
         std::size_t parts = std::min(hw, utf8.size() / kBytesPerThread);
-        std::vector<std::vector<NodePtr>> slices(parts);
-        std::vector<std::thread> threads;
+        struct Slice {
+            std::string_view text;
+            std::vector<NodePtr> leaves;
+            std::exception_ptr error; // a failure on a worker, rethrown here
+        };
+        std::vector<Slice> slices(parts);
         std::size_t from = 0;
         for (std::size_t p = 0; p < parts; ++p) {
             std::size_t to =
                 p + 1 == parts ? utf8.size() : boundaryNear(utf8, utf8.size() / parts * (p + 1));
-            std::string_view slice = utf8.substr(from, to - from);
-            slices[p].reserve(slice.size() / (limits().leafMax - 3) + 1);
-            try {
-                threads.emplace_back([slice, &out = slices[p]] { cutLeaves(slice, out); });
-            } catch (const std::system_error &) {
-                cutLeaves(slice, slices[p]); // no thread to spare: cut this slice here
-            }
+            slices[p].text = utf8.substr(from, to - from);
+            slices[p].leaves.reserve(slices[p].text.size() / (limits().leafMax - 3) + 1);
             from = to;
+        }
+        auto cut = [](Slice &s) {
+            try {
+                cutLeaves(s.text, s.leaves);
+            } catch (...) {
+                s.error = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(parts);
+        for (std::size_t p = 0; p < parts; ++p) {
+            try {
+                threads.emplace_back(cut, std::ref(slices[p]));
+            } catch (const std::system_error &) {
+                cut(slices[p]); // no thread to spare: cut this slice here
+            }
         }
         for (auto &t : threads)
             t.join();
+        for (auto &s : slices)
+            if (s.error)
+                std::rethrow_exception(s.error);
         std::size_t total = 0;
         for (auto &s : slices)
-            total += s.size();
+            total += s.leaves.size();
         leaves.reserve(total);
         for (auto &s : slices) {
-            if (s.empty())
+            auto &part = s.leaves;
+            if (part.empty())
                 continue;
             // A slice may end in a short leaf; join it with the next slice's first leaf.
             if (!leaves.empty() && isShort(leaves.back())) {
-                joinShortTail(leaves, s.front());
-                leaves.insert(leaves.end(), s.begin() + 1, s.end());
+                joinShortTail(leaves, part.front());
+                leaves.insert(leaves.end(), part.begin() + 1, part.end());
             } else {
-                leaves.insert(leaves.end(), s.begin(), s.end());
+                leaves.insert(leaves.end(), part.begin(), part.end());
             }
         }
     }
