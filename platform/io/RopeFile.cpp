@@ -77,8 +77,8 @@ constexpr std::size_t kParallelReadBytes = std::size_t{32} << 20;
 constexpr std::size_t kBytesPerReader = std::size_t{8} << 20;
 constexpr unsigned kMaxReaders = 8;
 
-// Reads [from, to) of the file into the same range of bytes; the count read, short at an
-// early end of file. Returns the error number of a failed read in err.
+// Reads [from, to) of the file into the same range of into and gives the count read, short
+// at an early end of file or after a failed read, whose error number goes to err.
 std::size_t readPart(int fd, char *into, std::size_t from, std::size_t to, int &err) {
     std::size_t at = from;
     while (at < to) {
@@ -101,7 +101,7 @@ std::size_t readPart(int fd, char *into, std::size_t from, std::size_t to, int &
 bool readInParallel(const std::string &path, int fd, Bytes &bytes, std::size_t size) {
     unsigned parts =
         static_cast<unsigned>(std::clamp<std::size_t>(size / kBytesPerReader, 1, kMaxReaders));
-    std::vector<std::size_t> got(parts);
+    std::vector<char> complete(parts, 0); // not vector<bool>: each reader writes its own
     std::vector<int> errs(parts, 0);
     {
         std::vector<std::jthread> readers;
@@ -109,15 +109,15 @@ bool readInParallel(const std::string &path, int fd, Bytes &bytes, std::size_t s
             readers.emplace_back([&, k] {
                 std::size_t from = size / parts * k;
                 std::size_t to = k + 1 == parts ? size : size / parts * (k + 1);
-                got[k] = readPart(fd, bytes.data(), from, to, errs[k]) == to - from;
+                complete[k] = readPart(fd, bytes.data(), from, to, errs[k]) == to - from;
             });
-        got[0] = readPart(fd, bytes.data(), 0, size / parts, errs[0]) == size / parts;
+        complete[0] = readPart(fd, bytes.data(), 0, size / parts, errs[0]) == size / parts;
     }
     for (int err : errs)
         if (err != 0)
             throw IoFailure::fromErrno(path, kOperation, err);
-    for (std::size_t complete : got)
-        if (!complete)
+    for (char whole : complete)
+        if (!whole)
             return false;
     bytes.size = size;
     return true;
