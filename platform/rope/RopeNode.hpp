@@ -52,6 +52,8 @@ struct Leaf : RopeNode {
     [[nodiscard]] std::string_view text() const {
         return {data.get(), static_cast<std::size_t>(bytes)};
     }
+    // Byte index where character k (0 <= k <= chars) begins; no scan in an ASCII leaf.
+    [[nodiscard]] std::size_t byteOf(std::int64_t k) const;
 };
 
 struct Inner : RopeNode {

@@ -28,8 +28,8 @@ void visitChunks(const RopeNode &n, std::int64_t from, std::int64_t to,
             f(text);
             return;
         }
-        std::size_t b = rope::byteOfChar(text.data(), text.size(), from);
-        std::size_t e = b + rope::byteOfChar(text.data() + b, text.size() - b, to - from);
+        std::size_t b = asLeaf(n).byteOf(from);
+        std::size_t e = asLeaf(n).byteOf(to);
         f(text.substr(b, e - b));
         return;
     }
@@ -108,7 +108,7 @@ char32_t RopeText::at(std::int64_t offset) const {
         return 0;
     rope::LeafHit hit = rope::findChar(root_.get(), offset);
     auto text = hit.leaf->text();
-    std::size_t b = rope::byteOfChar(text.data(), text.size(), offset - hit.start);
+    std::size_t b = hit.leaf->byteOf(offset - hit.start);
     return utf8DecodeValid(text, b);
 }
 
@@ -119,7 +119,7 @@ std::int64_t RopeText::newlinesBefore(std::int64_t offset) const {
         return newlines();
     rope::LeafHit hit = rope::findChar(root_.get(), offset);
     auto text = hit.leaf->text();
-    std::size_t b = rope::byteOfChar(text.data(), text.size(), offset - hit.start);
+    std::size_t b = hit.leaf->byteOf(offset - hit.start);
     return hit.newlines + rope::countNewlines(text.data(), b);
 }
 
@@ -235,7 +235,7 @@ void RopeText::Iter::seek(std::int64_t offset) {
     auto text = asLeaf(*n).text();
     leaf_ = text.data();
     leafBytes_ = text.size();
-    byte_ = rope::byteOfChar(text.data(), text.size(), k);
+    byte_ = asLeaf(*n).byteOf(k);
 }
 
 void RopeText::Iter::toNextLeaf() {

@@ -222,6 +222,12 @@ int checkNode(const RopeNode *n, bool isRoot) {
 
 } // namespace
 
+std::size_t Leaf::byteOf(std::int64_t k) const {
+    if (chars == bytes)
+        return static_cast<std::size_t>(k);
+    return byteOfChar(data.get(), static_cast<std::size_t>(bytes), k);
+}
+
 const Limits &limits() {
     return mutableLimits();
 }
@@ -295,7 +301,7 @@ std::pair<NodePtr, NodePtr> splitSides(const NodePtr &t, std::int64_t k) {
     std::pair<NodePtr, NodePtr> out;
     if (t->height == 0) {
         auto text = asLeaf(*t).text();
-        std::size_t b = byteOfChar(text.data(), text.size(), k);
+        std::size_t b = asLeaf(*t).byteOf(k);
         std::int64_t nl = countNewlines(text.data(), b);
         if (wantLeft)
             out.first = makeLeaf(text.substr(0, b), k, nl);
