@@ -127,6 +127,20 @@ TEST_F(TextFile, ReplacingKeepsPermissionBits) {
     expectOnlyFiles(dir_, {"old.txt"});
 }
 
+TEST_F(TextFile, ReplacingKeepsTheOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another owner";
+    auto p = dir_ / "theirs.txt";
+    putFile(p, "old\n");
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    writeTextFile(p.string(), rope("new\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(readFile(p), "new\n");
+}
+
 TEST_F(TextFile, SymbolicLinkIsWrittenThrough) {
     fs::create_directory(dir_ / "real");
     putFile(dir_ / "real" / "target.txt", "old\n");
