@@ -59,8 +59,8 @@ bool allBelow0x80(const char *p, std::size_t n) {
 ByteScan scanPart(std::string_view bytes, std::size_t from, std::size_t to) {
     ByteScan s;
     const char *p = bytes.data();
-    s.validUtf8 = isValidUtf8(bytes.substr(from, to - from));
     s.ascii = allBelow0x80(p + from, to - from);
+    s.validUtf8 = s.ascii || isValidUtf8(bytes.substr(from, to - from));
     s.plainAscii = s.ascii && std::memchr(p + from, 0x1B, to - from) == nullptr;
     for (std::size_t i = from; s.plainAscii && i < to;) {
         const void *hit = std::memchr(p + i, '{', to - i);
