@@ -178,5 +178,15 @@ class Dialogs(EditorTestCase):
         self.wait_file("w.txt", expected.encode("utf-8"), mode="rb")
 
 
+    def test_character_the_locale_cannot_encode_fails_the_save(self):
+        text = "caf\u00e9 au lait, cr\u00e8me br\u00fbl\u00e9e\n"
+        self.write("u.txt", text)
+        ed = self.start(["u.txt"], lang="C")
+        ed.keys("C-s")
+        rows = self.status(ed, "[Error]")
+        self.assertEqual(rows[BOTTOM_ROW], "u.txt: writeFile: invalid argument "
+                                           "(cannot encode U+00E9 in ANSI_X3.4-1968)")
+        self.assertEqual(self.read("u.txt"), text)
+
 if __name__ == "__main__":
     unittest.main()
