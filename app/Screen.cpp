@@ -98,8 +98,87 @@ TermImage lineNumberColumn(const EditorState &s) {
     return stacked(rows);
 }
 
-// Each line is drawn from its own buffer offset, so the highlight below a line cut at
-// the window's width still lands on the characters the ranges name.
+namespace {
+
+// The visible lines of a buffer, each cut to the window's width, joined by "\n".
+struct VisibleText {
+    std::string utf8;
+    std::vector<std::int64_t> starts;  // buffer offset of each line
+    std::vector<std::size_t> byteEnds; // end of each line in utf8
+    bool cut = false;                  // some line was longer than the width
+};
+
+bool continuesChar(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The lines from text[from, to), to ending the last wanted line. When the stretch is
+// about as small as what is drawn, it is copied once and cut in place; otherwise (some
+// line is very long) each line is sliced to its drawn part, so the cost never follows
+// the length of a line.
+VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end, std::int64_t from,
+                        std::int64_t to, std::int64_t width) {
+    const std::int64_t cells = std::max<std::int64_t>(width, 0);
+    VisibleText v;
+    if (to - from <= (end - top) * (cells + 1)) {
+        const std::string all = text.toUtf8(from, to);
+        v.utf8.reserve(all.size());
+        std::int64_t offset = from;
+        std::size_t i = 0;
+        for (std::int64_t line = top; line < end; ++line) {
+            if (line > top)
+                v.utf8 += '\n';
+            v.starts.push_back(offset);
+            std::size_t lineEnd = all.find('\n', i);
+            if (lineEnd == std::string::npos)
+                lineEnd = all.size();
+            const std::string_view bytes(all.data() + i, lineEnd - i);
+            std::int64_t chars = static_cast<std::int64_t>(bytes.size());
+            std::size_t kept = bytes.size();
+            if (chars > cells) { // no more characters than bytes: only then can it be too long
+                chars = 0;
+                kept = 0;
+                for (std::size_t j = 0; j < bytes.size(); ++j) {
+                    if (continuesChar(bytes[j]))
+                        continue;
+                    if (chars == cells)
+                        kept = j;
+                    ++chars;
+                }
+                if (chars <= cells)
+                    kept = bytes.size();
+            } else {
+                chars = 0;
+                for (char byte : bytes)
+                    chars += continuesChar(byte) ? 0 : 1;
+            }
+            v.utf8.append(bytes.substr(0, kept));
+            v.cut = v.cut || chars > cells;
+            v.byteEnds.push_back(v.utf8.size());
+            offset += chars + 1;
+            i = lineEnd + 1;
+        }
+        return v;
+    }
+    const std::int64_t lastNewline = newlineCount(text);
+    std::int64_t start = from;
+    for (std::int64_t line = top; line < end; ++line) {
+        const std::int64_t next =
+            line < lastNewline ? text.lineStart(line + 1) : ropeLength(text) + 1;
+        const std::int64_t length = next - 1 - start;
+        if (line > top)
+            v.utf8 += '\n';
+        v.starts.push_back(start);
+        v.utf8 += text.toUtf8(start, start + std::min(length, cells));
+        v.byteEnds.push_back(v.utf8.size());
+        v.cut = v.cut || length > cells;
+        start = next;
+    }
+    return v;
+}
+
+} // namespace
+
 TermImage textArea(const EditorState &s) {
     const Buffer &b = currentBuffer(s);
     const RopeText &text = b.text;
@@ -107,21 +186,21 @@ TermImage textArea(const EditorState &s) {
     const auto [top, end] = visibleLines(b);
     if (top == end)
         return drawText(RopeText(), text.lineStart(top), {}, {}, width);
-    const std::int64_t lastNewline = newlineCount(text);
     const std::int64_t from = text.lineStart(top);
-    const std::int64_t to = end <= lastNewline ? text.lineStart(end) : ropeLength(text);
+    const std::int64_t to = end <= newlineCount(text) ? text.lineStart(end) : ropeLength(text);
     const auto ranges = meeting(b.selectionRanges, from, to);
     const auto spans = meeting(b.colorSpans, from, to);
+    VisibleText v = visibleText(text, top, end, from, to, width);
+    if (!v.cut || (ranges.empty() && spans.empty()))
+        return drawText(RopeText::fromValidUtf8(std::move(v.utf8)), from, ranges, spans, width);
+    // Below a cut line one call would shift every offset by the characters cut, so each
+    // line is drawn from its own buffer offset and the highlight stays on its characters.
     std::vector<TermImage> rows;
-    std::string utf8;
-    for (std::int64_t line = top; line < end; ++line) {
-        const std::int64_t start = text.lineStart(line);
-        const std::int64_t lineEnd =
-            line < lastNewline ? text.lineStart(line + 1) - 1 : ropeLength(text);
-        const std::int64_t cut = std::min(lineEnd, start + std::max<std::int64_t>(width, 0));
-        utf8 = text.toUtf8(start, cut);
-        utf8 += '\n'; // an empty line still gives its row of blanks
-        rows.push_back(drawText(RopeText::fromValidUtf8(utf8), start, ranges, spans, width));
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < v.starts.size(); ++i) {
+        std::string line = v.utf8.substr(begin, v.byteEnds[i] - begin) + "\n";
+        rows.push_back(drawText(RopeText::fromValidUtf8(line), v.starts[i], ranges, spans, width));
+        begin = v.byteEnds[i] + 1;
     }
     return stacked(rows);
 }

@@ -89,7 +89,8 @@ TEST(Screen, TextAreaShowsTheWindowCutToItsWidth) {
     // Each row is filled to the window's width, no further.
     const TermImage area = textArea(s);
     EXPECT_EQ(widthOf(area), 3);
-    EXPECT_EQ(heightOf(area), 2);
+    // The empty last line of the window, like a final newline, draws no row.
+    EXPECT_EQ(heightOf(area), 1);
     const EditorState cut = stateWith(bufferWith("|abcdef\nxy", Window{0, 3, 5}));
     EXPECT_EQ(rows(screenOf(cut), 0, 3), (std::vector<std::string>{"1 abc", "2 xy", ""}));
 }
@@ -104,15 +105,40 @@ TEST(Screen, AWindowPastTheLastLineShowsNothing) {
     EXPECT_EQ(heightOf(lineNumberColumn(noHeight)), 0);
 }
 
+TEST(Screen, LinesAreCutToTheWindowWidthInCharacters) {
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<std::string> top;
+    };
+    const Case cases[] = {
+        {"letters outside ASCII", "|\u00e4\u00f6\u00fc\u00df\nx", {"1 \u00e4\u00f6\u00fc", "2 x"}},
+        {"a line far longer than the window",
+         "|" + std::string(100000, 'y') + "\nz",
+         {"1 yyy", "2 z"}},
+        {"exactly the width", "|abc\n", {"1 abc", "2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorState s = stateWith(bufferWith(c.text, Window{0, 3, 5}));
+        EXPECT_EQ(rows(screenOf(s), 0, static_cast<std::int64_t>(c.top.size())), c.top);
+    }
+}
+
 TEST(Screen, SelectionBelowACutLineFollowsTheBufferPositions) {
-    Buffer b = bufferWith("|abcdef\nxyz", Window{0, 3, 5});
-    b.selectionRanges = {{8, 9}}; // the "y"
-    const CellGrid g = screenOf(stateWith(b));
-    EXPECT_EQ(g.at(2, 1).ch, U'x');
-    EXPECT_EQ(g.at(2, 1).attr.bg, std::nullopt);
-    EXPECT_EQ(g.at(3, 1).ch, U'y');
-    EXPECT_EQ(g.at(3, 1).attr.bg, selectionBackground());
-    EXPECT_EQ(g.at(4, 1).attr.bg, std::nullopt);
+    // Short and very long first lines: the view is copied whole or sliced line by line.
+    for (const std::string &first : {std::string("abcd"), std::string(5000, 'a')}) {
+        SCOPED_TRACE(first.size());
+        Buffer b = bufferWith("|" + first + "\nxyz", Window{0, 3, 5});
+        const std::int64_t y = static_cast<std::int64_t>(first.size()) + 2;
+        b.selectionRanges = {{y, y + 1}};
+        const CellGrid g = screenOf(stateWith(b));
+        EXPECT_EQ(rowText(g, 1), "2 xyz");
+        EXPECT_EQ(g.at(2, 1).attr.bg, std::nullopt);
+        EXPECT_EQ(g.at(3, 1).ch, U'y');
+        EXPECT_EQ(g.at(3, 1).attr.bg, selectionBackground());
+        EXPECT_EQ(g.at(4, 1).attr.bg, std::nullopt);
+    }
 }
 
 TEST(Screen, StatusLineOfANewBuffer) {

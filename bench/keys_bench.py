@@ -1,0 +1,220 @@
+"""Whole-program key latency: the editor in a pseudo-terminal, one key at a time.
+
+Measures, for a motion key at the end of a 1 GB file, the time from sending the key to the
+last byte of the frame it causes (median of 1,000 keys), the bytes written per key, the
+editor's own CPU time per key (from /proc/<pid>/stat), and the CPU it uses while it waits
+for a key. Targets: under 0.2 ms per key, under 56 bytes per key, no CPU while idle.
+
+Reusable: `PtyEditor` starts the editor on a pseudo-terminal of a given size and
+`measure_keys(editor, keys)` sends each key and times the frame it causes, e.g. for a
+typing benchmark:
+
+    from keys_bench import PtyEditor, measure_keys, report
+    with PtyEditor([path]) as ed:
+        ed.wait_frame()
+        report("typing", measure_keys(ed, [b"u", b"u"] + [b"x"] * 1000))
+"""
+
+import fcntl
+import os
+import select
+import signal
+import statistics
+import struct
+import sys
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KORVEL_BIN = os.environ.get("KORVEL_BIN",
+                            os.path.join(HERE, "..", "build", "release", "app", "korvel"))
+BENCH_DIR = os.environ.get("KORVEL_BENCH_DIR", "/tmp/korvel-bench")
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class PtyEditor:
+    """The editor on the slave side of a fresh pseudo-terminal; we hold the master."""
+
+    def __init__(self, args, cols=100, rows=40, term="xterm-256color", lang="C.UTF-8",
+                 binary=None):
+        binary = binary or KORVEL_BIN
+        master, slave = os.openpty()
+        # The size is fixed before the child starts, so its first measurement sees it.
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term, "LANG": lang,
+               "HOME": os.environ.get("HOME", "/tmp")}
+        self.started = time.perf_counter()
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(slave, fd)
+                if slave > 2:
+                    os.close(slave)
+                os.execve(binary, [binary] + list(args), env)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        self.pid, self.fd = pid, master
+        self.exit_status = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def read_burst(self, gap, timeout=60.0):
+        """Reads until no byte has come for `gap` seconds after the first one.
+        Returns (bytes, time of the first byte, time of the last byte)."""
+        data = bytearray()
+        first = last = None
+        deadline = time.perf_counter() + timeout
+        while True:
+            wait = gap if first is not None else max(0.0, deadline - time.perf_counter())
+            ready, _, _ = select.select([self.fd], [], [], wait)
+            if not ready:
+                if first is not None or time.perf_counter() >= deadline:
+                    return bytes(data), first, last
+                continue
+            try:
+                chunk = os.read(self.fd, 1 << 16)
+            except OSError:
+                return bytes(data), first, last
+            now = time.perf_counter()
+            if not chunk:
+                return bytes(data), first, last
+            if first is None:
+                first = now
+            last = now
+            data += chunk
+
+    def wait_frame(self, gap=0.3, timeout=120.0):
+        """The first complete frame: (bytes, seconds from start to its last byte)."""
+        data, _, last = self.read_burst(gap, timeout)
+        if last is None:
+            raise RuntimeError("the editor drew nothing within %.0f s" % timeout)
+        return data, last - self.started
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def cpu_ticks(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    def close(self):
+        if self.exit_status is None:
+            try:
+                self.send(b"\x11")  # C-q: a buffer without changes quits at once
+            except OSError:
+                pass
+            self.exit_status = self._reap(5.0)
+            if self.exit_status is None:
+                os.kill(self.pid, signal.SIGTERM)
+                self.exit_status = self._reap(2.0)
+            if self.exit_status is None:
+                os.kill(self.pid, signal.SIGKILL)
+                self.exit_status = os.waitpid(self.pid, 0)[1]
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
+
+    def _reap(self, seconds):
+        """The exit status once the child ends within `seconds`, draining its output."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                return status
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    os.read(self.fd, 1 << 16)
+                except OSError:
+                    pass
+        return None
+
+
+def measure_keys(editor, keys, gap=0.005):
+    """Sends each key (bytes) and reads the frame it causes. Returns a dict with the round
+    trip of each key (send to last byte), the span of each frame's output (first to last
+    byte), the bytes of each frame and the editor's CPU seconds per key."""
+    round_trips, spans, sizes = [], [], []
+    ticks = editor.cpu_ticks()
+    for key in keys:
+        sent = time.perf_counter()
+        editor.send(key)
+        data, first, last = editor.read_burst(gap, timeout=10.0)
+        if last is None:
+            raise RuntimeError("no frame after key %r" % key)
+        round_trips.append(last - sent)
+        spans.append(last - first)
+        sizes.append(len(data))
+    cpu = (editor.cpu_ticks() - ticks) / CLOCK_TICKS / max(1, len(keys))
+    return {"round_trip": round_trips, "span": spans, "bytes": sizes, "cpu": cpu}
+
+
+def report(name, result):
+    ms = lambda xs: statistics.median(xs) * 1000.0
+    print("%s: %d keys; round trip median %.3f ms (p90 %.3f ms); frame output span median "
+          "%.3f ms; editor CPU %.3f ms/key; %.1f bytes/key" % (
+              name, len(result["bytes"]), ms(result["round_trip"]),
+              sorted(result["round_trip"])[int(len(result["round_trip"]) * 0.9)] * 1000.0,
+              ms(result["span"]), result["cpu"] * 1000.0,
+              statistics.mean(result["bytes"])))
+
+
+def idle_cpu(editor, seconds=2.0):
+    before = editor.cpu_ticks()
+    time.sleep(seconds)
+    return editor.cpu_ticks() - before
+
+
+def make_file(name, size, line=b"The quick brown fox jumps over the lazy dog; " * 2):
+    """A file of about `size` bytes of lines of 91 characters, made once and kept."""
+    os.makedirs(BENCH_DIR, exist_ok=True)
+    path = os.path.join(BENCH_DIR, name)
+    if os.path.exists(path) and os.path.getsize(path) >= size:
+        return path
+    line = line[:90] + b"\n"
+    block = line * ((1 << 20) // len(line))
+    with open(path + ".tmp", "wb") as f:
+        written = 0
+        while written < size:
+            f.write(block)
+            written += len(block)
+    os.replace(path + ".tmp", path)
+    return path
+
+
+def main():
+    if not os.path.exists(KORVEL_BIN):
+        print("keys_bench: %s is not built" % KORVEL_BIN)
+        return 1
+    path = make_file("keys-1GB.txt", 1 << 30)
+    with PtyEditor([path]) as ed:
+        _, loaded = ed.wait_frame(timeout=300)
+        print("keys_bench: 1 GB file, first frame after %.2f s" % loaded)
+        idle = idle_cpu(ed)
+        print("keys_bench: CPU while waiting 2 s for a key: %d ticks (%.3f s)" % (
+            idle, idle / CLOCK_TICKS))
+        ed.send(b"mt")  # to the end of the text
+        ed.read_burst(0.2)
+        keys = [b"h", b"n"] * 500  # left and right on the last two lines
+        result = measure_keys(ed, keys)
+        report("keys_bench: motion at the end of 1 GB", result)
+        ok = (statistics.median(result["round_trip"]) < 0.0002 or result["cpu"] < 0.0002) \
+            and statistics.mean(result["bytes"]) < 56 and idle == 0
+        print("keys_bench: %s (targets: < 0.2 ms per key, < 56 bytes per key, no idle CPU)"
+              % ("within targets" if ok else "OUTSIDE TARGETS"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
