@@ -145,8 +145,10 @@ std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
     std::uint32_t options = PCRE2_MULTILINE;
     if (compiled->utf) {
         pattern = std::string(patternUtf8);
-        // Subjects are checked once per scan instead of by every match call (findAllMatches).
-        options |= PCRE2_UTF;
+        // Subjects are checked once per scan instead of by every match call (findAllMatches),
+        // which is only sound while every match ends on a character boundary: "\C" (one byte)
+        // could leave the next start inside a character, so it is refused.
+        options |= PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C;
     } else {
         auto encoded = regex_detail::encodeStrict(compiled->codeset, patternUtf8);
         if (!encoded)

@@ -84,7 +84,8 @@ TEST(CompiledPattern, FindsEveryMatchInUtf8Locale) {
 
 TEST(CompiledPattern, InvalidPatternDoesNotCompile) {
     LocaleGuard locale("C.UTF-8");
-    for (const char *p : {"(", "a)", "[a", "*", "\\"}) {
+    // \C would match single bytes of a character.
+    for (const char *p : {"(", "a)", "[a", "*", "\\", "\\C", "a\\Cb"}) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(compilePattern(p).has_value());
     }
