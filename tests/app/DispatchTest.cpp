@@ -295,6 +295,8 @@ TEST(Dispatch, CtrlQInADialogQuitsOnlyWithoutUnsavedChanges) {
     EXPECT_EQ(asked._esMode, EditorMode::Interactive);
     ASSERT_TRUE(asked.esDialog.has_value());
     EXPECT_TRUE(sameDialog(asked.esDialog, quitDialog(dirty)));
+    EXPECT_TRUE(sameDialog(
+        asked.esDialog, Dialog{"Quit", U"Really quit? ", U"", 2, std::nullopt, quitDialogFinish}));
 }
 
 TEST(Dispatch, CtrlTAndCtrlCMoveTheSearchStartThenSearch) {
