@@ -140,6 +140,24 @@ bool isAsciiOrNothing(const std::string &charset) {
     return charset.empty() || charset == "ASCII";
 }
 
+bool isWideUnicode(const std::string &charset) {
+    return charset.rfind("UTF-16", 0) == 0 || charset.rfind("UTF-32", 0) == 0 ||
+           charset.rfind("X-ISO-10646", 0) == 0;
+}
+
+// The detector guesses, and on short texts it often takes valid UTF-8 for a single-byte
+// character set ("café" read as ISO-8859-2 shows "cafĂ©", and saving would write that).
+// Multi-byte sequences that all validate are UTF-8 in practice; only the wide Unicode forms,
+// which can happen to validate, keep the detector's word. Pure 7-bit text keeps it too, so
+// escape-based encodings such as ISO-2022-JP still decode.
+bool readAsUtf8(const std::string &charset, bool validUtf8, bool ascii) {
+    if (!validUtf8)
+        return false;
+    if (isAsciiOrNothing(charset) || charset == "UTF-8")
+        return true;
+    return !ascii && !isWideUnicode(charset);
+}
+
 RopeFileResult decodeWith(const std::string &charset, std::string_view bytes, bool validUtf8) {
     if (charset.empty() && !validUtf8)
         return std::string("no character set detected");
@@ -176,7 +194,11 @@ std::string detectCharset(std::string_view bytes) {
 }
 
 RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
-    return decodeWith(detectCharset(bytes), bytes, isValidUtf8(bytes));
+    std::string charset = detectCharset(bytes);
+    bool valid = isValidUtf8(bytes);
+    if (!charset.empty() && readAsUtf8(charset, valid, allBelow0x80(bytes.data(), bytes.size())))
+        charset = "UTF-8";
+    return decodeWith(charset, bytes, valid);
 }
 
 RopeFileResult decodeRopeBytes(std::string_view bytes) {
@@ -191,10 +213,7 @@ RopeFileResult decodeRopeBytes(std::string_view bytes) {
     if (scan.validUtf8)
         direct = RopeText::fromValidUtf8(bytes);
     detector.join();
-    // The ASCII converter turns every byte above 0x7F into a substitute, so only UTF-8
-    // reported as ASCII with no such byte reads the same directly.
-    bool sameAsUtf8 = charset.empty() || charset == "UTF-8" || (charset == "ASCII" && scan.ascii);
-    if (direct && sameAsUtf8)
+    if (direct && readAsUtf8(charset, scan.validUtf8, scan.ascii))
         return RopeFileRead{std::move(*direct), "UTF-8"};
     return decodeWith(charset, bytes, scan.validUtf8);
 }

@@ -51,6 +51,8 @@ TEST(RopeFile, DecodesFixturesAndNamesTheirEncoding) {
         {"empty.txt", "", "UTF-8"},
         // The detector names no character set for these; valid UTF-8 reads as UTF-8.
         {"emoji.txt", "\U0001F600\U0001F601 \U0001F602\n", "UTF-8"},
+        // Too short for the detector, which takes it for a single-byte character set.
+        {"utf8-short.txt", "caf\u00e9\n", "UTF-8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
