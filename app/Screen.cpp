@@ -103,7 +103,6 @@ namespace {
 // The visible lines of a buffer, each cut to the window's width, joined by "\n".
 struct VisibleText {
     std::string utf8;
-    std::vector<std::int64_t> starts;  // buffer offset of each line
     std::vector<std::size_t> byteEnds; // end of each line in utf8
     bool cut = false;                  // some line was longer than the width
 };
@@ -112,10 +111,23 @@ bool continuesChar(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// The lines from text[from, to), to ending the last wanted line. When the stretch is
-// about as small as what is drawn, it is copied once and cut in place; otherwise (some
-// line is very long) each line is sliced to its drawn part, so the cost never follows
-// the length of a line.
+// The bytes of the first `cells` characters of a line.
+std::size_t bytesOfFirst(std::string_view line, std::int64_t cells) {
+    std::int64_t chars = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (continuesChar(line[i]))
+            continue;
+        if (chars == cells)
+            return i;
+        ++chars;
+    }
+    return line.size();
+}
+
+// The lines [top, end) of the text, which span text[from, to). When that stretch is about
+// as small as what is drawn, it is copied once and cut in place; otherwise (some line is
+// very long) each line is sliced to its drawn part, so the cost never follows the length
+// of a line.
 VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end, std::int64_t from,
                         std::int64_t to, std::int64_t width) {
     const std::int64_t cells = std::max<std::int64_t>(width, 0);
@@ -123,39 +135,19 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
     if (to - from <= (end - top) * (cells + 1)) {
         const std::string all = text.toUtf8(from, to);
         v.utf8.reserve(all.size());
-        std::int64_t offset = from;
         std::size_t i = 0;
         for (std::int64_t line = top; line < end; ++line) {
             if (line > top)
                 v.utf8 += '\n';
-            v.starts.push_back(offset);
-            std::size_t lineEnd = all.find('\n', i);
-            if (lineEnd == std::string::npos)
-                lineEnd = all.size();
+            std::size_t lineEnd = std::min(all.find('\n', i), all.size());
             const std::string_view bytes(all.data() + i, lineEnd - i);
-            std::int64_t chars = static_cast<std::int64_t>(bytes.size());
+            // A line has no more characters than bytes: only a longer one may need a cut.
             std::size_t kept = bytes.size();
-            if (chars > cells) { // no more characters than bytes: only then can it be too long
-                chars = 0;
-                kept = 0;
-                for (std::size_t j = 0; j < bytes.size(); ++j) {
-                    if (continuesChar(bytes[j]))
-                        continue;
-                    if (chars == cells)
-                        kept = j;
-                    ++chars;
-                }
-                if (chars <= cells)
-                    kept = bytes.size();
-            } else {
-                chars = 0;
-                for (char byte : bytes)
-                    chars += continuesChar(byte) ? 0 : 1;
-            }
+            if (static_cast<std::int64_t>(bytes.size()) > cells)
+                kept = bytesOfFirst(bytes, cells);
             v.utf8.append(bytes.substr(0, kept));
-            v.cut = v.cut || chars > cells;
+            v.cut = v.cut || kept < bytes.size();
             v.byteEnds.push_back(v.utf8.size());
-            offset += chars + 1;
             i = lineEnd + 1;
         }
         return v;
@@ -168,7 +160,6 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
         const std::int64_t length = next - 1 - start;
         if (line > top)
             v.utf8 += '\n';
-        v.starts.push_back(start);
         v.utf8 += text.toUtf8(start, start + std::min(length, cells));
         v.byteEnds.push_back(v.utf8.size());
         v.cut = v.cut || length > cells;
@@ -197,9 +188,10 @@ TermImage textArea(const EditorState &s) {
     // line is drawn from its own buffer offset and the highlight stays on its characters.
     std::vector<TermImage> rows;
     std::size_t begin = 0;
-    for (std::size_t i = 0; i < v.starts.size(); ++i) {
+    for (std::size_t i = 0; i < v.byteEnds.size(); ++i) {
         std::string line = v.utf8.substr(begin, v.byteEnds[i] - begin) + "\n";
-        rows.push_back(drawText(RopeText::fromValidUtf8(line), v.starts[i], ranges, spans, width));
+        const std::int64_t start = text.lineStart(top + static_cast<std::int64_t>(i));
+        rows.push_back(drawText(RopeText::fromValidUtf8(line), start, ranges, spans, width));
         begin = v.byteEnds[i] + 1;
     }
     return stacked(rows);
