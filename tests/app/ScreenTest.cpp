@@ -180,6 +180,21 @@ TEST(Screen, StatusLineShowsNameModifiedPathPositionAndOptions) {
     EXPECT_EQ(row.substr(row.size() - right.size()), right);
 }
 
+// A name from the command line is bytes: malformed UTF-8 and control characters are
+// shown as substitutes and never reach the terminal as they are.
+TEST(Screen, StatusLineShowsAnyNameSafely) {
+    Buffer b = bufferWith("|");
+    b.name = "a\xff\x1b[2Jb\n";
+    const CellGrid g = screenOf(stateWith(b));
+    for (std::int64_t column = 0; column < kWidth; ++column) {
+        const char32_t c = g.at(column, kStatusRow).ch;
+        EXPECT_TRUE(c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0)) << column;
+    }
+    const std::string row = rowText(g, kStatusRow);
+    EXPECT_EQ(row.substr(0, 5), "[C] a");
+    EXPECT_NE(row.find("[2Jb"), std::string::npos);
+}
+
 TEST(Screen, StatusLineWiderThanTheWindowHasNoFillAndIsNotCut) {
     const EditorState s = stateWith(bufferWith("|", Window{0, 10, 5}));
     const std::string whole = "[C] Untitled  (no path)0:0 \U0001F153 \u27A5 \u2B60 UTF-8";
