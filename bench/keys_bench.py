@@ -107,6 +107,17 @@ class PtyEditor:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime + stime
 
+    def cpu_seconds(self):
+        """CPU time of all the editor's threads, to the nanosecond (the scheduler's count)."""
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % self.pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (self.pid, tid)) as f:
+                    total += int(f.read().split()[0])
+            except OSError:
+                pass
+        return total / 1e9
+
     def close(self):
         if self.exit_status is None:
             try:
@@ -146,7 +157,7 @@ def measure_keys(editor, keys, gap=0.005):
     trip of each key (send to last byte), the span of each frame's output (first to last
     byte), the bytes of each frame and the editor's CPU seconds per key."""
     round_trips, spans, sizes = [], [], []
-    ticks = editor.cpu_ticks()
+    cpu = editor.cpu_seconds()
     for key in keys:
         sent = time.perf_counter()
         editor.send(key)
@@ -156,7 +167,7 @@ def measure_keys(editor, keys, gap=0.005):
         round_trips.append(last - sent)
         spans.append(last - first)
         sizes.append(len(data))
-    cpu = (editor.cpu_ticks() - ticks) / CLOCK_TICKS / max(1, len(keys))
+    cpu = (editor.cpu_seconds() - cpu) / max(1, len(keys))
     return {"round_trip": round_trips, "span": spans, "bytes": sizes, "cpu": cpu}
 
 
@@ -171,9 +182,10 @@ def report(name, result):
 
 
 def idle_cpu(editor, seconds=2.0):
-    before = editor.cpu_ticks()
+    """(clock ticks of /proc/<pid>/stat, scheduler seconds) used while waiting."""
+    ticks, cpu = editor.cpu_ticks(), editor.cpu_seconds()
     time.sleep(seconds)
-    return editor.cpu_ticks() - before
+    return editor.cpu_ticks() - ticks, editor.cpu_seconds() - cpu
 
 
 def make_file(name, size, line=b"The quick brown fox jumps over the lazy dog; " * 2):
@@ -201,9 +213,9 @@ def main():
     with PtyEditor([path]) as ed:
         _, loaded = ed.wait_frame(timeout=300)
         print("keys_bench: 1 GB file, first frame after %.2f s" % loaded)
-        idle = idle_cpu(ed)
-        print("keys_bench: CPU while waiting 2 s for a key: %d ticks (%.3f s)" % (
-            idle, idle / CLOCK_TICKS))
+        idle, idle_seconds = idle_cpu(ed)
+        print("keys_bench: CPU while waiting 2 s for a key: %d ticks, %.1f us" % (
+            idle, idle_seconds * 1e6))
         ed.send(b"mt")  # to the end of the text
         ed.read_burst(0.2)
         keys = [b"h", b"n"] * 500  # left and right on the last two lines
