@@ -1,6 +1,7 @@
 """Start-up, the frame, motions, buffer switching and quitting, on the real binary."""
 
 import os
+import time
 import unittest
 
 from harness import EditorTestCase
@@ -16,6 +17,17 @@ class EditorBasics(EditorTestCase):
         self.addCleanup(ed.close)
         ed.wait_for(lambda rows: rows[STATUS_ROW].startswith("["), what="the status line")
         return ed
+
+    @staticmethod
+    def terminal_restored(ed):
+        # The settings after the run are written after the exit status: wait until the
+        # file holds them, not merely exists.
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            if os.path.exists(ed.after_file) and os.path.getsize(ed.after_file) > 0:
+                break
+            time.sleep(0.02)
+        return ed.stty_restored()
 
     def settled_cursor(self, ed):
         ed.settle()
@@ -95,7 +107,7 @@ class EditorBasics(EditorTestCase):
         ed.settle()
         ed.keys("C-q")
         self.assertEqual(ed.wait_exit(), 0)
-        self.assertTrue(ed.stty_restored())
+        self.assertTrue(self.terminal_restored(ed))
         self.assertEqual(ed.stderr(), "")
 
     def test_missing_file_gives_an_empty_buffer_named_as_typed(self):
@@ -112,7 +124,7 @@ class EditorBasics(EditorTestCase):
         ed = self.editor(args)
         self.addCleanup(ed.close)
         status = ed.wait_exit()
-        self.assertTrue(ed.stty_restored())
+        self.assertTrue(self.terminal_restored(ed))
         return status, ed.stderr()
 
     def test_no_argument_is_a_user_error(self):
