@@ -86,16 +86,26 @@ TermImage lineNumberColumn(const EditorState &s) {
     if (!s._esOptions._optShowLineNumbers)
         return voidImage();
     const Buffer &b = currentBuffer(s);
-    const std::size_t digits = static_cast<std::size_t>(decimalDigits(newlineCount(b.text)));
+    const std::int64_t digits = decimalDigits(newlineCount(b.text));
     const auto [top, end] = visibleLines(b);
-    std::vector<TermImage> rows;
+    TermImage column = voidImage();
+    char32_t field[24];
     for (std::int64_t line = top; line < end; ++line) {
-        std::string number = std::to_string(line + 1);
-        if (number.size() < digits)
-            number.insert(0, digits - number.size(), ' ');
-        rows.push_back(textImage(defaultAttr(), number));
+        // Right-aligned in `digits` characters; a longer number is drawn whole.
+        const std::int64_t width = std::max(digits, decimalDigits(line + 1));
+        std::int64_t i = width;
+        std::int64_t number = line + 1;
+        do {
+            field[--i] = U'0' + static_cast<char32_t>(number % 10);
+            number /= 10;
+        } while (number > 0);
+        while (i > 0)
+            field[--i] = U' ';
+        column = aboveImages(
+            column,
+            textImage(defaultAttr(), std::u32string_view(field, static_cast<std::size_t>(width))));
     }
-    return stacked(rows);
+    return column;
 }
 
 namespace {
