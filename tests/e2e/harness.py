@@ -59,7 +59,7 @@ class Editor:
             f.write("stty -g > %s\n" % shlex.quote(self.before_file))
             f.write("%s 2> %s\n" % (cmd, shlex.quote(self.stderr_file)))
             f.write("echo $? > %s.tmp && mv %s.tmp %s\n" % ((shlex.quote(self.status_file),) * 3))
-            f.write("stty -g > %s\n" % shlex.quote(self.after_file))
+            f.write("stty -g > %s.tmp && mv %s.tmp %s\n" % ((shlex.quote(self.after_file),) * 3))
             f.write("exec sleep 600\n")
         os.chmod(script, 0o755)
         self._tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
