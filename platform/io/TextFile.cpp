@@ -1,6 +1,7 @@
 #include "platform/io/TextFile.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <fcntl.h>
@@ -30,20 +31,6 @@ struct FileBytes {
     std::string owned;
     std::vector<std::string_view> pieces;
 };
-
-std::string localeCodeset() {
-    const char *cs = nl_langinfo(CODESET);
-    return cs ? cs : "";
-}
-
-bool isUtf8Codeset(std::string_view codeset) {
-    std::string folded;
-    for (char c : codeset) {
-        if (c != '-' && c != '_')
-            folded.push_back(static_cast<char>(c | 0x20));
-    }
-    return folded == "utf8";
-}
 
 [[noreturn]] void fail(const std::string &path, const char *operation, int err) {
     throw IoFailure::fromErrno(path, operation, err);

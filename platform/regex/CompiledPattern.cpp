@@ -2,6 +2,7 @@
 #include "platform/regex/CompiledPattern.hpp"
 
 #include "platform/regex/LocaleEncoding.hpp"
+#include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <pcre2.h>
@@ -139,8 +140,8 @@ private:
 
 std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
     auto compiled = std::make_shared<CompiledPattern::Compiled>();
-    compiled->codeset = regex_detail::localeCodeset();
-    compiled->utf = regex_detail::isUtf8Codeset(compiled->codeset);
+    compiled->codeset = localeCodeset();
+    compiled->utf = isUtf8Codeset(compiled->codeset);
     std::string pattern;
     std::uint32_t options = PCRE2_MULTILINE;
     if (compiled->utf) {

@@ -1,5 +1,7 @@
 #include "platform/regex/LocaleEncoding.hpp"
 
+#include "platform/text/TextUtil.hpp"
+
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -65,20 +67,6 @@ std::size_t utf8Width(unsigned char lead) {
 }
 
 } // namespace
-
-std::string localeCodeset() {
-    const char *cs = nl_langinfo(CODESET);
-    return cs ? cs : "";
-}
-
-bool isUtf8Codeset(std::string_view codeset) {
-    std::string folded;
-    for (char c : codeset) {
-        if (c != '-' && c != '_')
-            folded.push_back(static_cast<char>(c | 0x20));
-    }
-    return folded == "utf8";
-}
 
 std::optional<std::string> encodeStrict(std::string_view codeset, std::string_view utf8) {
     Converter conv(codeset);

@@ -10,10 +10,6 @@
 
 namespace korvel::regex_detail {
 
-// nl_langinfo(CODESET) of the current locale, e.g. "UTF-8" or "ANSI_X3.4-1968".
-[[nodiscard]] std::string localeCodeset();
-[[nodiscard]] bool isUtf8Codeset(std::string_view codeset);
-
 // UTF-8 text in another encoding. charBytes holds the encoded length of each character, and
 // stays empty while every character takes one byte (then byte and character offsets agree).
 struct EncodedText {

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <charconv>
+#include <langinfo.h>
 #include <limits>
 
 namespace korvel {
@@ -72,6 +73,19 @@ std::optional<std::int64_t> parseIntValue(std::string_view text) {
     }
     if (magnitude > maxPositive) return std::nullopt;
     return static_cast<std::int64_t>(magnitude);
+}
+
+std::string localeCodeset() {
+    const char* cs = nl_langinfo(CODESET);
+    return cs ? cs : "";
+}
+
+bool isUtf8Codeset(std::string_view codeset) {
+    std::string folded;
+    for (char c : codeset) {
+        if (c != '-' && c != '_') folded.push_back(static_cast<char>(c | 0x20));
+    }
+    return folded == "utf8";
 }
 
 std::string lazyToString(const LazyText& t) { return utf8Encode(t); }

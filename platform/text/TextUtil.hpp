@@ -23,6 +23,11 @@ using FormatArg = std::variant<std::string, std::int64_t>;
 // Reads exactly one optionally signed decimal integer, surrounded by blanks at most.
 [[nodiscard]] std::optional<std::int64_t> parseIntValue(std::string_view text);
 
+// nl_langinfo(CODESET) of the current locale, e.g. "UTF-8" or "ANSI_X3.4-1968".
+[[nodiscard]] std::string localeCodeset();
+// "UTF-8", "utf8", "UTF_8" and the like.
+[[nodiscard]] bool isUtf8Codeset(std::string_view codeset);
+
 // The text typed into a dialog line, and its prompt: a string of code points.
 using LazyText = std::u32string;
 [[nodiscard]] std::string lazyToString(const LazyText& t); // UTF-8
