@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -36,6 +38,36 @@ using ColorSpan = std::tuple<std::int64_t, std::int64_t, CellColor>;
 using Range = std::pair<std::int64_t, std::int64_t>;
 using EditGroup = List<Edit>; // newest edit first
 
+// An immutable list of ranges, shared between copies of a buffer: a search stores every match
+// of a large text here, and a state is copied several times per key.
+class RangeList {
+public:
+    RangeList() = default;
+    RangeList(std::vector<Range> ranges)
+        : ranges_(ranges.empty() ? nullptr
+                                 : std::make_shared<const std::vector<Range>>(std::move(ranges))) {}
+    RangeList(std::initializer_list<Range> ranges) : RangeList(std::vector<Range>(ranges)) {}
+
+    [[nodiscard]] const std::vector<Range>& get() const {
+        static const std::vector<Range> none;
+        return ranges_ ? *ranges_ : none;
+    }
+    operator const std::vector<Range>&() const { return get(); }
+    [[nodiscard]] bool empty() const { return !ranges_; }
+    [[nodiscard]] std::size_t size() const { return get().size(); }
+    [[nodiscard]] auto begin() const { return get().begin(); }
+    [[nodiscard]] auto end() const { return get().end(); }
+    [[nodiscard]] const Range& operator[](std::size_t i) const { return get()[i]; }
+
+    friend bool operator==(const RangeList& a, const RangeList& b) {
+        return a.ranges_ == b.ranges_ || a.get() == b.get();
+    }
+    friend bool operator==(const RangeList& a, const std::vector<Range>& b) { return a.get() == b; }
+
+private:
+    std::shared_ptr<const std::vector<Range>> ranges_;
+};
+
 struct Buffer {
     RopeText text;
     std::string encoding;
@@ -46,7 +78,7 @@ struct Buffer {
     bool modified = false;
     Window window;
     std::vector<ColorSpan> colorSpans;
-    std::vector<Range> selectionRanges;
+    RangeList selectionRanges;
     RopeText lastInsertedText;
     RopeText lastDeletedText;
     std::optional<Range> lastChange;

@@ -11,7 +11,7 @@ Buffer setMark(const Buffer &b) {
 
 Buffer clearSelectionRanges(const Buffer &b) {
     Buffer r = b;
-    r.selectionRanges.clear();
+    r.selectionRanges = {};
     return r;
 }
 

@@ -134,7 +134,7 @@ TEST(BufferUndo, SettersChangeOneField) {
     EXPECT_EQ(marked.mark, 2);
     EXPECT_EQ(moveLeft(marked).mark, 2);
     Buffer expected = b;
-    expected.selectionRanges.clear();
+    expected.selectionRanges = {};
     EXPECT_EQ(clearSelectionRanges(b), expected);
     Buffer begun = beginUndoGroup(beginUndoGroup(b));
     expected = b;
