@@ -6,6 +6,7 @@
 #include "platform/rope/RopeText.hpp"
 #include "platform/text/List.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -142,7 +143,8 @@ inline constexpr FieldLens<BufferZipper, Buffer> bzAtLens{&BufferZipper::bzAt};
 [[nodiscard]] Buffer insertTextUndoable(const RopeText& s, const Buffer& b);
 [[nodiscard]] Buffer deleteTextUndoable(std::int64_t count, const Buffer& b);
 [[nodiscard]] Buffer cleanupWhitespace(const Buffer& b);
-// space, TAB, CR, VT, FF
+// The blanks that cleanupWhitespace removes: space, TAB, CR, VT, FF (never a newline).
+inline constexpr std::array<char32_t, 5> whitespaceChars{U' ', U'\t', U'\r', U'\v', U'\f'};
 [[nodiscard]] bool isWhitespaceChar(char32_t c);
 
 // Undo groups, undo and redo, and two small setters.

@@ -6,7 +6,7 @@
 namespace korvel {
 
 bool isWhitespaceChar(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\v' || c == U'\f';
+    return std::find(whitespaceChars.begin(), whitespaceChars.end(), c) != whitespaceChars.end();
 }
 
 Buffer insertText(const RopeText &s, const Buffer &b) {
