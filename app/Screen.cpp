@@ -184,7 +184,10 @@ TermImage textArea(const EditorState &s) {
     const Buffer &b = currentBuffer(s);
     const RopeText &text = b.text;
     const std::int64_t width = b.window.width;
-    const auto [top, end] = visibleLines(b);
+    auto [top, end] = visibleLines(b);
+    // A final newline ends the last line; the empty line after it is not drawn.
+    const std::int64_t drawable = newlineCount(text) + (text.at(ropeLength(text) - 1) == U'\n' ? 0 : 1);
+    end = std::max(top, std::min(end, drawable));
     if (top == end)
         return drawText(RopeText(), text.lineStart(top), {}, {}, width);
     const std::int64_t from = text.lineStart(top);

@@ -91,6 +91,10 @@ TEST(Screen, TextAreaShowsTheWindowCutToItsWidth) {
     EXPECT_EQ(widthOf(area), 3);
     // The empty last line of the window, like a final newline, draws no row.
     EXPECT_EQ(heightOf(area), 1);
+    // Nor does the empty line after a final newline.
+    EXPECT_EQ(heightOf(textArea(stateWith(bufferWith("|a\n", Window{0, 3, 5})))), 1);
+    EXPECT_EQ(heightOf(textArea(stateWith(bufferWith("|\n", Window{0, 3, 5})))), 0);
+    EXPECT_EQ(heightOf(textArea(stateWith(bufferWith("|a\n\n", Window{0, 3, 5})))), 1);
     const EditorState cut = stateWith(bufferWith("|abcdef\nxy", Window{0, 3, 5}));
     EXPECT_EQ(rows(screenOf(cut), 0, 3), (std::vector<std::string>{"1 abc", "2 xy", ""}));
 }
