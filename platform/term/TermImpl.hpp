@@ -36,6 +36,10 @@ struct TermHandle::Impl {
     bool cursorPending = false;
     std::string out;
     std::atomic<bool> resized{false};
+    // The display size, measured again only after a resize: asking the kernel on every
+    // frame costs a system call or two per key.
+    std::atomic<bool> sizeStale{true};
+    std::pair<std::int64_t, std::int64_t> size{0, 0};
 
     // Input: the reading thread hands events to nextInputEvent through the queue.
     KeyTable keys;

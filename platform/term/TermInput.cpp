@@ -43,9 +43,12 @@ void TermHandle::Impl::stopReader() {
 void TermHandle::Impl::push(std::vector<InputEvent> decoded) {
     if (decoded.empty())
         return;
-    std::lock_guard lock(mutex);
-    for (auto &e : decoded)
-        events.push_back(std::move(e));
+    {
+        std::lock_guard lock(mutex);
+        for (auto &e : decoded)
+            events.push_back(std::move(e));
+    }
+    // Notified after unlocking, so that the woken thread does not block on the mutex.
     arrived.notify_all();
 }
 
@@ -77,6 +80,7 @@ void TermHandle::Impl::readLoop() {
                 return;
             if (resize) {
                 resized.store(true);
+                sizeStale.store(true);
                 auto [width, height] = windowSizeOf(config.outputFd);
                 if (width <= 0 || height <= 0)
                     std::tie(width, height) = windowSizeOf(config.inputFd);

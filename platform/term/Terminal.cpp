@@ -181,12 +181,15 @@ std::pair<std::int64_t, std::int64_t> displaySize(const TermHandle &handle) {
     auto *impl = openImpl(handle);
     if (!impl)
         return {0, 0};
-    auto size = windowSizeOf(impl->config.outputFd);
-    if (size.first <= 0 || size.second <= 0)
-        size = windowSizeOf(impl->config.inputFd);
-    if (size.first <= 0 || size.second <= 0)
-        size = {80, 24};
-    return size;
+    if (impl->sizeStale.exchange(false)) {
+        auto size = windowSizeOf(impl->config.outputFd);
+        if (size.first <= 0 || size.second <= 0)
+            size = windowSizeOf(impl->config.inputFd);
+        if (size.first <= 0 || size.second <= 0)
+            size = {80, 24};
+        impl->size = size;
+    }
+    return impl->size;
 }
 
 } // namespace korvel
