@@ -74,12 +74,19 @@ spanIndex(std::int64_t start, std::int64_t length,
     return index;
 }
 
+// The default attribute with no undefined bytes: cells copied from it let the frame
+// writer find unchanged rows with memcmp.
+const TextAttr &plainAttr() {
+    static const TextAttr attr = canonicalAttr(defaultAttr());
+    return attr;
+}
+
 TermImage renderTextLine(std::int64_t width, Cells &cells) {
     if (cells.empty())
         return fillImage(defaultAttr(), U' ', width, 1);
     // The fill shares the row's node: one leaf per row is what keeps rasterising cheap.
     for (auto n = static_cast<std::int64_t>(cells.size()); n < width; ++n)
-        cells.emplace_back(U' ', defaultAttr());
+        cells.emplace_back(U' ', plainAttr());
     return cellRowImage(std::move(cells));
 }
 
@@ -96,6 +103,34 @@ TermImage stackRows(std::vector<TermImage> rows) {
     return rows.front();
 }
 
+// Without selection or colour, every cell of a row has the default attribute: each row is
+// one leaf holding its UTF-8 bytes, and no character is decoded here.
+TermImage drawPlainText(const RopeText &text, std::int64_t width) {
+    std::vector<TermImage> rows;
+    std::string line;
+    auto endLine = [&] {
+        rows.push_back(line.empty() ? fillImage(defaultAttr(), U' ', width, 1)
+                                    : paddedTextImage(defaultAttr(), line, width));
+        line.clear();
+    };
+    text.forEachChunk(0, text.length(), [&](std::string_view chunk) {
+        std::size_t i = 0;
+        while (i < chunk.size()) {
+            std::size_t newline = chunk.find('\n', i);
+            if (newline == std::string_view::npos) {
+                line.append(chunk.substr(i));
+                return;
+            }
+            line.append(chunk.substr(i, newline - i));
+            endLine();
+            i = newline + 1;
+        }
+    });
+    if (!line.empty())
+        endLine();
+    return stackRows(std::move(rows));
+}
+
 } // namespace
 
 TermImage drawText(const RopeText &text, std::int64_t start,
@@ -107,9 +142,12 @@ TermImage drawText(const RopeText &text, std::int64_t start,
         return voidImage();
     const std::vector<std::uint8_t> selected = selectedMask(start, length, selectionRanges);
     const std::vector<std::int32_t> span = spanIndex(start, length, colorSpans);
+    if (selected.empty() && span.empty())
+        return drawPlainText(text, width);
     const std::uint8_t *isSelected = selected.empty() ? nullptr : selected.data();
     const std::int32_t *spanAt = span.empty() ? nullptr : span.data();
     const CellColor selection = selectionBackground();
+    const TextAttr plain = plainAttr();
 
     std::vector<TermImage> rows;
     const auto rowCapacity = static_cast<std::size_t>(std::max<std::int64_t>(width, 16));
@@ -127,8 +165,7 @@ TermImage drawText(const RopeText &text, std::int64_t start,
             } else {
                 // Set in place: a TextAttr assembled on the stack and copied stalls
                 // on store forwarding, once per character.
-                auto &cell = cells.emplace_back();
-                cell.first = c;
+                auto &cell = cells.emplace_back(c, plain);
                 if (spanAt && spanAt[k] >= 0)
                     cell.second.fg = std::get<2>(colorSpans[static_cast<std::size_t>(spanAt[k])]);
                 if (isSelected && isSelected[k])

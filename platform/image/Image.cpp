@@ -2,6 +2,7 @@
 #include "platform/image/ImageNode.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvel {
 namespace {
@@ -11,6 +12,17 @@ TermImage make(ImageNode node) {
 }
 
 } // namespace
+
+TextAttr canonicalAttr(const TextAttr &attr) {
+    TextAttr a;
+    std::memset(static_cast<void *>(&a), 0, sizeof a);
+    a.style = attr.style;
+    if (attr.fg)
+        a.fg = *attr.fg;
+    if (attr.bg)
+        a.bg = *attr.bg;
+    return a;
+}
 
 ImageNode::~ImageNode() {
     std::vector<std::shared_ptr<const ImageNode>> pending;
@@ -57,7 +69,7 @@ TermImage textImage(TextAttr attr, std::u32string_view text) {
     n.kind = ImageNode::Kind::Text;
     n.width = textColumns(text);
     n.height = 1;
-    n.attr = attr;
+    n.attr = canonicalAttr(attr);
     n.text = std::u32string(text);
     return make(std::move(n));
 }
@@ -71,7 +83,7 @@ TermImage charImage(TextAttr attr, char32_t c) {
     n.kind = ImageNode::Kind::Char;
     n.width = charColumns(c);
     n.height = 1;
-    n.attr = attr;
+    n.attr = canonicalAttr(attr);
     n.ch = c;
     return make(std::move(n));
 }
@@ -83,7 +95,7 @@ TermImage fillImage(TextAttr attr, char32_t c, std::int64_t width, std::int64_t 
     n.kind = ImageNode::Kind::Fill;
     n.width = width * charColumns(c);
     n.height = height;
-    n.attr = attr;
+    n.attr = canonicalAttr(attr);
     n.ch = c;
     n.count = width;
     return make(std::move(n));
@@ -98,6 +110,33 @@ TermImage cellRowImage(std::vector<std::pair<char32_t, TextAttr>> cells) {
         n.width += cell.first < 0x300 ? 1 : charColumns(cell.first);
     n.height = 1;
     n.cells = std::move(cells);
+    return make(std::move(n));
+}
+
+TermImage paddedTextImage(TextAttr attr, std::string_view utf8, std::int64_t count) {
+    ImageNode n;
+    n.kind = ImageNode::Kind::Utf8Row;
+    // Each character counts as a cell of CellRow would: the rows look the same either way.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            ++n.width;
+            ++i;
+        } else {
+            auto [c, bytes] = decodeUtf8At(utf8, i);
+            n.width += c < 0x300 ? 1 : charColumns(c);
+            i += bytes;
+        }
+        ++n.count;
+    }
+    n.pad = std::max<std::int64_t>(0, count - n.count);
+    if (n.count + n.pad == 0)
+        return voidImage();
+    n.width += n.pad;
+    n.height = 1;
+    n.attr = canonicalAttr(attr);
+    n.utf8 = std::string(utf8);
     return make(std::move(n));
 }
 

@@ -80,6 +80,10 @@ struct TextAttr {
     return a;
 }
 
+// The same attribute with every byte of its object defined (an empty colour's storage
+// zeroed): cells made from such attributes let equal rows compare equal with memcmp.
+[[nodiscard]] TextAttr canonicalAttr(const TextAttr& attr);
+
 // Display width in terminal cells: 0 for combining marks and other zero-width
 // characters, 2 for wide (East Asian wide/fullwidth, most emoji), 1 otherwise.
 // Control characters count 1: the terminal layer shows each as a visible substitute.
@@ -112,6 +116,9 @@ private:
 [[nodiscard]] TermImage fillImage(TextAttr attr, char32_t c, std::int64_t width, std::int64_t height);
 // One row of cells, each with its own attribute; the fast path for drawing text.
 [[nodiscard]] TermImage cellRowImage(std::vector<std::pair<char32_t, TextAttr>> cells);
+// One row of UTF-8 text in one attribute, followed by blanks in it up to `count` characters
+// when it has fewer: a row of plain text as one leaf, with no per-character storage.
+[[nodiscard]] TermImage paddedTextImage(TextAttr attr, std::string_view utf8, std::int64_t count);
 // Left to right / top to bottom; the smaller side leaves the rest uncovered.
 [[nodiscard]] TermImage besideImages(const TermImage& left, const TermImage& right);
 [[nodiscard]] TermImage aboveImages(const TermImage& top, const TermImage& bottom);

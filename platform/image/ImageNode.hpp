@@ -15,14 +15,16 @@ namespace korvel {
 // One immutable node. Only the fields of its kind are used; width and height are
 // cached in cells so that joins and layout never walk the tree.
 struct ImageNode {
-    enum class Kind : std::uint8_t { Text, Char, Fill, CellRow, Beside, Above, Shift };
+    enum class Kind : std::uint8_t { Text, Char, Fill, CellRow, Utf8Row, Beside, Above, Shift };
     Kind kind = Kind::Text;
     std::int64_t width = 0;
     std::int64_t height = 0;
     TextAttr attr;                                    // Text, Char, Fill
     char32_t ch = U' ';                               // Char, Fill
-    std::int64_t count = 0;                           // Fill: characters per row
+    std::int64_t count = 0;                           // Fill: characters per row; Utf8Row: of text
+    std::int64_t pad = 0;                             // Utf8Row: blanks after the text
     std::u32string text;                              // Text
+    std::string utf8;                                 // Utf8Row
     std::vector<std::pair<char32_t, TextAttr>> cells; // CellRow
     // Children are mutable only so that the destructor can take them apart.
     mutable std::shared_ptr<const ImageNode> first;  // Beside: left, Above: top, Shift: moved

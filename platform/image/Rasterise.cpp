@@ -11,6 +11,7 @@
 #include "platform/image/ImageNode.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvel {
 namespace {
@@ -69,6 +70,25 @@ public:
                     return Cell{n.cells[i].first, &n.cells[i].second};
                 });
                 break;
+            case ImageNode::Kind::Utf8Row: {
+                const auto chars = static_cast<std::size_t>(n.count);
+                const std::string_view bytes = n.utf8;
+                std::size_t at = 0; // read in order: paintRun asks for each index once
+                paintRun(f.y, f.x, clip, chars + static_cast<std::size_t>(n.pad),
+                         [&](std::size_t i) {
+                             if (i >= chars)
+                                 return Cell{U' ', &n.attr};
+                             auto b = static_cast<unsigned char>(bytes[at]);
+                             if (b < 0x80) {
+                                 ++at;
+                                 return Cell{b, &n.attr};
+                             }
+                             auto [c, length] = decodeUtf8At(bytes, at);
+                             at += length;
+                             return Cell{c, &n.attr};
+                         });
+                break;
+            }
             case ImageNode::Kind::Fill:
                 for (std::int64_t y = clip.y0; y < clip.y1; ++y)
                     paintRun(y, f.x, clip, static_cast<std::size_t>(n.count), [&](std::size_t) {
@@ -186,7 +206,15 @@ private:
 void rasteriseInto(const TermPicture &picture, CellGrid &grid) {
     grid.width = std::max<std::int64_t>(0, grid.width);
     grid.height = std::max<std::int64_t>(0, grid.height);
-    grid.cells.assign(static_cast<std::size_t>(grid.width * grid.height), ScreenCell{});
+    // Filled byte for byte from one blank with its padding zeroed, so that equal rows of two
+    // grids compare equal with memcmp.
+    ScreenCell blank;
+    std::memset(static_cast<void *>(&blank), 0, sizeof blank);
+    blank.ch = U' ';
+    blank.width = 1;
+    grid.cells.resize(static_cast<std::size_t>(grid.width * grid.height));
+    for (ScreenCell &cell : grid.cells)
+        std::memcpy(static_cast<void *>(&cell), &blank, sizeof blank);
     Painter painter(grid);
     for (auto layer = picture.layers.rbegin(); layer != picture.layers.rend(); ++layer)
         if (layer->node())

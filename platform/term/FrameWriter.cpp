@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace korvel {
 namespace {
@@ -112,7 +113,10 @@ void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::
     for (std::int64_t y = 0; y < next.height; ++y) {
         const ScreenCell *before = shown.cells.data() + y * width;
         const ScreenCell *row = next.cells.data() + y * width;
-        if (std::equal(row, row + width, before, sameCell))
+        // Rasterised grids hold no undefined bytes, so an unchanged row is one memcmp.
+        if (std::memcmp(static_cast<const void *>(row), static_cast<const void *>(before),
+                        static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0 ||
+            std::equal(row, row + width, before, sameCell))
             continue;
         for (std::int64_t x = 0; x < width; ++x) {
             const ScreenCell &cell = row[x];
