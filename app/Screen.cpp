@@ -88,24 +88,24 @@ TermImage lineNumberColumn(const EditorState &s) {
     const Buffer &b = currentBuffer(s);
     const std::int64_t digits = decimalDigits(newlineCount(b.text));
     const auto [top, end] = visibleLines(b);
-    TermImage column = voidImage();
-    char32_t field[24];
+    // All the rows in one leaf: one allocation for the column instead of two per row.
+    std::string rows;
+    char field[24];
     for (std::int64_t line = top; line < end; ++line) {
         // Right-aligned in `digits` characters; a longer number is drawn whole.
         const std::int64_t width = std::max(digits, decimalDigits(line + 1));
         std::int64_t i = width;
         std::int64_t number = line + 1;
         do {
-            field[--i] = U'0' + static_cast<char32_t>(number % 10);
+            field[--i] = static_cast<char>('0' + number % 10);
             number /= 10;
         } while (number > 0);
         while (i > 0)
-            field[--i] = U' ';
-        column = aboveImages(
-            column,
-            textImage(defaultAttr(), std::u32string_view(field, static_cast<std::size_t>(width))));
+            field[--i] = ' ';
+        rows.append(field, static_cast<std::size_t>(width));
+        rows += '\n';
     }
-    return column;
+    return paddedTextRows(defaultAttr(), std::move(rows), 0);
 }
 
 namespace {

@@ -103,32 +103,10 @@ TermImage stackRows(std::vector<TermImage> rows) {
     return rows.front();
 }
 
-// Without selection or colour, every cell of a row has the default attribute: each row is
-// one leaf holding its UTF-8 bytes, and no character is decoded here.
+// Without selection or colour every cell has the default attribute: the rows are one leaf
+// holding the text's bytes, and no character is decoded here.
 TermImage drawPlainText(const RopeText &text, std::int64_t width) {
-    std::vector<TermImage> rows;
-    std::string line;
-    auto endLine = [&] {
-        rows.push_back(line.empty() ? fillImage(defaultAttr(), U' ', width, 1)
-                                    : paddedTextImage(defaultAttr(), line, width));
-        line.clear();
-    };
-    text.forEachChunk(0, text.length(), [&](std::string_view chunk) {
-        std::size_t i = 0;
-        while (i < chunk.size()) {
-            std::size_t newline = chunk.find('\n', i);
-            if (newline == std::string_view::npos) {
-                line.append(chunk.substr(i));
-                return;
-            }
-            line.append(chunk.substr(i, newline - i));
-            endLine();
-            i = newline + 1;
-        }
-    });
-    if (!line.empty())
-        endLine();
-    return stackRows(std::move(rows));
+    return paddedTextRows(defaultAttr(), text.toUtf8(), width);
 }
 
 } // namespace
@@ -142,7 +120,8 @@ TermImage drawText(const RopeText &text, std::int64_t start,
         return voidImage();
     const std::vector<std::uint8_t> selected = selectedMask(start, length, selectionRanges);
     const std::vector<std::int32_t> span = spanIndex(start, length, colorSpans);
-    if (selected.empty() && span.empty())
+    // A width of 0 or less leaves an empty line no row at all, as the general path does.
+    if (selected.empty() && span.empty() && width > 0)
         return drawPlainText(text, width);
     const std::uint8_t *isSelected = selected.empty() ? nullptr : selected.data();
     const std::int32_t *spanAt = span.empty() ? nullptr : span.data();

@@ -113,30 +113,47 @@ TermImage cellRowImage(std::vector<std::pair<char32_t, TextAttr>> cells) {
     return make(std::move(n));
 }
 
-TermImage paddedTextImage(TextAttr attr, std::string_view utf8, std::int64_t count) {
-    ImageNode n;
-    n.kind = ImageNode::Kind::Utf8Row;
-    // Each character counts as a cell of CellRow would: the rows look the same either way.
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
+namespace {
+
+// Appends the row utf8[begin, end) to a Utf8Row node and widens the node to hold it. Each
+// character counts as a cell of CellRow would: rows look the same either way.
+void addTextRow(ImageNode &n, std::size_t begin, std::size_t end, std::int64_t count) {
+    ImageNode::Row row{begin, end, 0, 0};
+    std::int64_t width = 0;
+    std::size_t i = begin;
+    while (i < end) {
+        auto b = static_cast<unsigned char>(n.utf8[i]);
         if (b < 0x80) {
-            ++n.width;
+            ++width;
             ++i;
         } else {
-            auto [c, bytes] = decodeUtf8At(utf8, i);
-            n.width += c < 0x300 ? 1 : charColumns(c);
+            auto [c, bytes] = decodeUtf8At(std::string_view(n.utf8).substr(0, end), i);
+            width += c < 0x300 ? 1 : charColumns(c);
             i += bytes;
         }
-        ++n.count;
+        ++row.chars;
     }
-    n.pad = std::max<std::int64_t>(0, count - n.count);
-    if (n.count + n.pad == 0)
+    row.pad = std::max<std::int64_t>(0, count - row.chars);
+    n.width = std::max(n.width, width + row.pad);
+    n.rows.push_back(row);
+}
+
+} // namespace
+
+TermImage paddedTextRows(TextAttr attr, std::string lines, std::int64_t count) {
+    ImageNode n;
+    n.kind = ImageNode::Kind::Utf8Row;
+    n.utf8 = std::move(lines);
+    std::size_t begin = 0;
+    while (begin < n.utf8.size()) {
+        std::size_t end = std::min(n.utf8.find('\n', begin), n.utf8.size());
+        addTextRow(n, begin, end, count);
+        begin = end + 1;
+    }
+    n.height = static_cast<std::int64_t>(n.rows.size());
+    if (n.height == 0)
         return voidImage();
-    n.width += n.pad;
-    n.height = 1;
     n.attr = canonicalAttr(attr);
-    n.utf8 = std::string(utf8);
     return make(std::move(n));
 }
 

@@ -116,9 +116,10 @@ private:
 [[nodiscard]] TermImage fillImage(TextAttr attr, char32_t c, std::int64_t width, std::int64_t height);
 // One row of cells, each with its own attribute; the fast path for drawing text.
 [[nodiscard]] TermImage cellRowImage(std::vector<std::pair<char32_t, TextAttr>> cells);
-// One row of UTF-8 text in one attribute, followed by blanks in it up to `count` characters
-// when it has fewer: a row of plain text as one leaf, with no per-character storage.
-[[nodiscard]] TermImage paddedTextImage(TextAttr attr, std::string_view utf8, std::int64_t count);
+// Rows of UTF-8 text in one attribute stacked from the top, one for each line of `lines` (a
+// final "\n" adds no row; an empty line is a row too), each followed by blanks in that
+// attribute up to `count` characters when it has fewer: many rows of text as one leaf.
+[[nodiscard]] TermImage paddedTextRows(TextAttr attr, std::string lines, std::int64_t count);
 // Left to right / top to bottom; the smaller side leaves the rest uncovered.
 [[nodiscard]] TermImage besideImages(const TermImage& left, const TermImage& right);
 [[nodiscard]] TermImage aboveImages(const TermImage& top, const TermImage& bottom);

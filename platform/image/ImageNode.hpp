@@ -19,12 +19,16 @@ struct ImageNode {
     Kind kind = Kind::Text;
     std::int64_t width = 0;
     std::int64_t height = 0;
-    TextAttr attr;                                    // Text, Char, Fill
-    char32_t ch = U' ';                               // Char, Fill
-    std::int64_t count = 0;                           // Fill: characters per row; Utf8Row: of text
-    std::int64_t pad = 0;                             // Utf8Row: blanks after the text
-    std::u32string text;                              // Text
-    std::string utf8;                                 // Utf8Row
+    TextAttr attr;          // Text, Char, Fill
+    char32_t ch = U' ';     // Char, Fill
+    std::int64_t count = 0; // Fill: characters per row
+    std::u32string text;    // Text
+    std::string utf8;       // Utf8Row: the rows' bytes
+    struct Row {
+        std::size_t begin, end;  // bytes in utf8
+        std::int64_t chars, pad; // characters of text, blanks after them
+    };
+    std::vector<Row> rows;                            // Utf8Row
     std::vector<std::pair<char32_t, TextAttr>> cells; // CellRow
     // Children are mutable only so that the destructor can take them apart.
     mutable std::shared_ptr<const ImageNode> first;  // Beside: left, Above: top, Shift: moved

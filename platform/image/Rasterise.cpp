@@ -70,25 +70,14 @@ public:
                     return Cell{n.cells[i].first, &n.cells[i].second};
                 });
                 break;
-            case ImageNode::Kind::Utf8Row: {
-                const auto chars = static_cast<std::size_t>(n.count);
-                const std::string_view bytes = n.utf8;
-                std::size_t at = 0; // read in order: paintRun asks for each index once
-                paintRun(f.y, f.x, clip, chars + static_cast<std::size_t>(n.pad),
-                         [&](std::size_t i) {
-                             if (i >= chars)
-                                 return Cell{U' ', &n.attr};
-                             auto b = static_cast<unsigned char>(bytes[at]);
-                             if (b < 0x80) {
-                                 ++at;
-                                 return Cell{b, &n.attr};
-                             }
-                             auto [c, length] = decodeUtf8At(bytes, at);
-                             at += length;
-                             return Cell{c, &n.attr};
-                         });
+            case ImageNode::Kind::Utf8Row:
+                for (std::int64_t y = std::max(clip.y0, f.y); y < clip.y1; ++y) {
+                    auto r = static_cast<std::size_t>(y - f.y);
+                    if (r >= n.rows.size())
+                        break;
+                    paintTextRow(y, f.x, clip, n, n.rows[r]);
+                }
                 break;
-            }
             case ImageNode::Kind::Fill:
                 for (std::int64_t y = clip.y0; y < clip.y1; ++y)
                     paintRun(y, f.x, clip, static_cast<std::size_t>(n.count), [&](std::size_t) {
@@ -155,11 +144,12 @@ private:
 
     // Paints count characters from column x of row y, keeping within the clip.
     template <class At>
-    void paintRun(std::int64_t y, std::int64_t x, const Clip &clip, std::size_t count, At at) {
+    // `last` is the column of the character a combining mark joins, or -1.
+    void paintRun(std::int64_t y, std::int64_t x, const Clip &clip, std::size_t count, At at,
+                  std::int64_t last = -1) {
         if (y < clip.y0 || y >= clip.y1)
             return;
         ScreenCell *row = grid_.cells.data() + y * grid_.width;
-        std::int64_t last = -1; // column of the character a combining mark joins
         for (std::size_t i = 0; i < count; ++i) {
             Cell cell = at(i);
             char32_t c = cell.ch;
@@ -195,6 +185,54 @@ private:
             }
             x += width;
         }
+    }
+
+    void paintTextRow(std::int64_t y, std::int64_t x, const Clip &clip, const ImageNode &n,
+                      const ImageNode::Row &row) {
+        const std::string_view bytes = std::string_view(n.utf8).substr(0, row.end);
+        const auto chars = static_cast<std::size_t>(row.chars);
+        const std::size_t count = chars + static_cast<std::size_t>(row.pad);
+        // The leading printable ASCII characters (and the blanks after them when that is the
+        // whole text) that fall inside the clip take one cell each: they are copied in one
+        // loop, and only the cells at the two ends can split a wide character.
+        std::size_t ascii = 0;
+        while (ascii < chars && bytes[row.begin + ascii] >= 0x20 && bytes[row.begin + ascii] < 0x7F)
+            ++ascii;
+        std::size_t fast = ascii == chars ? count : ascii;
+        std::int64_t last = -1;
+        if (x >= clip.x0 && fast > 0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
+            fast = std::min(fast, static_cast<std::size_t>(clip.x1 - x));
+            ScreenCell *cells = grid_.cells.data() + y * grid_.width;
+            const auto end = x + static_cast<std::int64_t>(fast);
+            if (cells[x].width == 0)
+                blankOut(cells[x - 1]);
+            if (cells[end - 1].width == 2)
+                blankOut(cells[end]);
+            const char *text = bytes.data() + row.begin;
+            for (std::size_t i = 0; i < fast; ++i)
+                set(cells[x + static_cast<std::int64_t>(i)], i < chars ? char32_t(text[i]) : U' ',
+                    n.attr, 1);
+            x = end;
+            last = end - 1;
+        } else {
+            fast = 0;
+        }
+        std::size_t at = row.begin + std::min(fast, chars); // read in order, one index at a time
+        paintRun(
+            y, x, clip, count - fast,
+            [&](std::size_t k) {
+                if (k + fast >= chars)
+                    return Cell{U' ', &n.attr};
+                auto b = static_cast<unsigned char>(bytes[at]);
+                if (b < 0x80) {
+                    ++at;
+                    return Cell{b, &n.attr};
+                }
+                auto [c, length] = decodeUtf8At(bytes, at);
+                at += length;
+                return Cell{c, &n.attr};
+            },
+            last);
     }
 
     CellGrid &grid_;
