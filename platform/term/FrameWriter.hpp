@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace korvel {
 
@@ -37,11 +39,22 @@ public:
     [[nodiscard]] const TermCaps &caps() const { return caps_; }
 
 private:
+    // Where the terminal's cursor stood, with which attribute, at a place in the output.
+    struct Mark {
+        std::size_t offset;
+        TextAttr attr;
+    };
+
     void moveTo(std::int64_t column, std::int64_t row, std::string &out);
+    // The shortest bytes that take the cursor from where it is to (column, row).
+    const std::string &motion(std::int64_t column, std::int64_t row);
+    const std::string &expanded(int cap, std::int64_t value);
     bool bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
     void putCell(const ScreenCell &cell, std::string &out);
     void renderCells(const CellGrid &shown, const CellGrid &next, std::string &out);
+    void noteTarget(const std::string &out);
+    void returnToTarget(const CursorRequest &cursor, std::string &out);
 
     TermCaps caps_;
     bool cursorVisible_ = true;
@@ -50,6 +63,15 @@ private:
     std::int64_t row_ = 0;
     TextAttr attr_;
     bool attrKnown_ = false;
+
+    // Within one render: the cursor's final place, and the points of the output where the
+    // cursor stood there, so that a save there and a restore at the end can replace a
+    // longer motion back.
+    std::int64_t targetColumn_ = -1;
+    std::int64_t targetRow_ = -1;
+    std::vector<Mark> marks_;
+    std::string motion_, candidate_, attrBytes_;
+    std::unordered_map<std::int64_t, std::string> expansions_; // parameterised capabilities
 };
 
 } // namespace korvel

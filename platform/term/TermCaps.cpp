@@ -63,6 +63,13 @@ std::string TermCaps::moveTo(std::int64_t column, std::int64_t row) const {
     return s ? std::string(s) : std::string();
 }
 
+std::string TermCaps::expand(const std::string &cap, std::int64_t value) {
+    if (cap.empty())
+        return {};
+    const char *s = tiparm(cap.c_str(), static_cast<int>(value));
+    return s ? std::string(s) : std::string();
+}
+
 int TermCaps::colourNumber(CellColor c) const {
     int index = c.value;
     if (colors >= 256)
@@ -92,6 +99,21 @@ TermCaps loadTermCaps() {
     caps.smkx = terminfoString("smkx");
     caps.rmkx = terminfoString("rmkx");
     caps.clear = terminfoString("clear");
+    caps.cub1 = terminfoString("cub1");
+    caps.cuf1 = terminfoString("cuf1");
+    caps.cuu1 = terminfoString("cuu1");
+    caps.cud1 = terminfoString("cud1");
+    caps.cub = terminfoString("cub");
+    caps.cuf = terminfoString("cuf");
+    caps.cuu = terminfoString("cuu");
+    caps.cud = terminfoString("cud");
+    caps.hpa = terminfoString("hpa");
+    caps.vpa = terminfoString("vpa");
+    caps.cr = terminfoString("cr");
+    caps.home = terminfoString("home");
+    caps.sc = terminfoString("sc");
+    caps.rc = terminfoString("rc");
+    caps.op = terminfoString("op");
     caps.colors = terminfoNumber("colors", 0);
     caps.autoMargins = terminfoFlag("am");
     caps.eatsNewline = terminfoFlag("xenl");

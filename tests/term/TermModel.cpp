@@ -16,6 +16,16 @@ void TermModel::clear() {
         c = ModelCell{U" ", ModelPen{.bg = pen_.bg}, false}; // the current background fills
 }
 
+void TermModel::moveTo(std::int64_t column, std::int64_t row) {
+    pendingWrap_ = false;
+    if (row < 0 || row >= height_ || column < 0 || column >= width_) {
+        faults_.push_back("cursor moved off the screen");
+        return;
+    }
+    column_ = column;
+    row_ = row;
+}
+
 void TermModel::put(char32_t c) {
     int width = charColumns(c);
     if (width == 0) {
@@ -77,6 +87,10 @@ void TermModel::sgr(std::string_view params) {
             pen_.blink = true;
         else if (v == 7)
             pen_.reverse = true;
+        else if (v == 39)
+            pen_.fg = -1;
+        else if (v == 49)
+            pen_.bg = -1;
         else if (v >= 30 && v <= 37)
             pen_.fg = v - 30;
         else if (v >= 40 && v <= 47)
@@ -94,25 +108,36 @@ void TermModel::sgr(std::string_view params) {
 }
 
 void TermModel::csi(std::string_view params, char final) {
+    const bool counted = params.find_first_not_of("0123456789") == std::string_view::npos;
+    const std::int64_t count = !counted || params.empty() ? 1 : std::stoll(std::string(params));
     if (final == 'H') {
         std::size_t semi = params.find(';');
         int row = params.empty() ? 1 : std::stoi(std::string(params.substr(0, semi)));
         int column =
             semi == std::string_view::npos ? 1 : std::stoi(std::string(params.substr(semi + 1)));
-        row_ = row - 1;
-        column_ = column - 1;
-        pendingWrap_ = false;
-        if (row_ < 0 || row_ >= height_ || column_ < 0 || column_ >= width_)
-            faults_.push_back("cursor moved off the screen");
+        moveTo(column - 1, row - 1);
+    } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+        if (pendingWrap_)
+            faults_.push_back("relative motion from the right margin");
+        const std::int64_t dx = final == 'C' ? count : final == 'D' ? -count : 0;
+        const std::int64_t dy = final == 'B' ? count : final == 'A' ? -count : 0;
+        moveTo(column_ + dx, row_ + dy);
+    } else if (final == 'G') {
+        moveTo(count - 1, row_);
+    } else if (final == 'd') {
+        moveTo(column_, count - 1);
     } else if (final == 'J' && params == "2") {
         clear();
+    } else if (final == 'J' && params.empty() && column_ == 0 && row_ == 0) {
+        clear(); // to the end of the screen, from its start
+
     } else if (final == 'm') {
         sgr(params);
     } else if (final == 'l' && params == "?25") {
         cursorVisible_ = false;
     } else if (final == 'h' && params == "?25") {
         cursorVisible_ = true;
-    } else if ((final == 'l' || final == 'h') && params == "?12") {
+    } else if ((final == 'l' || final == 'h') && (params == "?12" || params == "34")) {
         // cursor blinking: not modelled
     } else {
         faults_.push_back("unknown CSI " + std::string(params) + final);
@@ -126,6 +151,28 @@ void TermModel::feed(std::string_view bytes) {
         if (b == 0x1b) {
             if (bytes.substr(i, 3) == "\x1b(B") {
                 i += 3;
+                continue;
+            }
+            if (bytes.substr(i, 2) == "\x1b"
+                                      "7") {
+                saved_ = Saved{column_, row_, pendingWrap_, pen_};
+                i += 2;
+                continue;
+            }
+            if (bytes.substr(i, 2) == "\x1b"
+                                      "8") {
+                column_ = saved_.column;
+                row_ = saved_.row;
+                pendingWrap_ = saved_.pendingWrap;
+                pen_ = saved_.pen;
+                i += 2;
+                continue;
+            }
+            if (bytes.substr(i, 2) == "\x1bM") { // reverse index: up, scrolling at the top
+                if (row_ == 0)
+                    faults_.push_back("the screen scrolled");
+                moveTo(column_, row_ - 1);
+                i += 2;
                 continue;
             }
             if (bytes.substr(i, 2) != "\x1b[") {
@@ -142,6 +189,22 @@ void TermModel::feed(std::string_view bytes) {
             }
             csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
             i = j + 1;
+            continue;
+        }
+        if (b == 0x08) { // backspace
+            if (pendingWrap_ || column_ == 0)
+                faults_.push_back("backspace from the margin");
+            moveTo(column_ - 1, row_);
+            ++i;
+            continue;
+        }
+        if (b == 0x0d) {
+            moveTo(0, row_);
+            ++i;
+            continue;
+        }
+        if (b == 0x0f) { // shift in: the default character set, as it stays
+            ++i;
             continue;
         }
         if (b < 0x20 || b == 0x7f) {

@@ -1,5 +1,5 @@
-// A tiny model of an xterm-like screen: enough of cup, clear, SGR and text to replay what
-// the frame writer sends and read back what the screen would show.
+// A tiny model of an xterm-like screen: enough of the motions, clear, SGR, cursor saving and
+// text to replay what the frame writer sends and read back what the screen would show.
 #pragma once
 
 #include "platform/image/Image.hpp"
@@ -42,6 +42,9 @@ private:
     void sgr(std::string_view params);
     void put(char32_t c);
     void clear();
+    // Moves to (column, row); a place off the screen is a fault (a real terminal would stop at
+    // the edge and hide the writer's mistake).
+    void moveTo(std::int64_t column, std::int64_t row);
 
     std::int64_t width_, height_;
     std::vector<ModelCell> cells_;
@@ -49,6 +52,12 @@ private:
     bool pendingWrap_ = false;
     bool cursorVisible_ = true;
     ModelPen pen_;
+    struct Saved {
+        std::int64_t column = 0, row = 0;
+        bool pendingWrap = false;
+        ModelPen pen;
+    };
+    Saved saved_; // what DECSC saved: place, wrap state and pen, as xterm does
     std::vector<std::string> faults_;
 };
 
