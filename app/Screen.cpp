@@ -121,6 +121,13 @@ bool continuesChar(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+std::int64_t characterCount(std::string_view bytes) {
+    std::int64_t chars = 0;
+    for (char byte : bytes)
+        chars += continuesChar(byte) ? 0 : 1;
+    return chars;
+}
+
 // The bytes of the first `cells` characters of a line.
 std::size_t bytesOfFirst(std::string_view line, std::int64_t cells) {
     std::int64_t chars = 0;
@@ -162,9 +169,28 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
         }
         return v;
     }
-    const std::int64_t lastNewline = newlineCount(text);
+    // The short lines at the top still come from one copy of as much text as the drawn part
+    // can hold; from the first long line on, each line is found and sliced on its own.
+    const std::string head = text.toUtf8(from, std::min(to, from + (end - top) * (cells + 1)));
+    std::int64_t line = top;
     std::int64_t start = from;
-    for (std::int64_t line = top; line < end; ++line) {
+    for (std::size_t i = 0; line < end; ++line) {
+        const std::size_t newline = head.find('\n', i);
+        if (newline == std::string::npos)
+            break;
+        const std::string_view bytes(head.data() + i, newline - i);
+        const std::int64_t chars = characterCount(bytes);
+        if (chars > cells)
+            break;
+        if (line > top)
+            v.utf8 += '\n';
+        v.utf8.append(bytes);
+        v.byteEnds.push_back(v.utf8.size());
+        start += chars + 1;
+        i = newline + 1;
+    }
+    const std::int64_t lastNewline = newlineCount(text);
+    for (; line < end; ++line) {
         const std::int64_t next =
             line < lastNewline ? text.lineStart(line + 1) : ropeLength(text) + 1;
         const std::int64_t length = next - 1 - start;

@@ -121,6 +121,9 @@ TEST(Screen, LinesAreCutToTheWindowWidthInCharacters) {
          "|" + std::string(100000, 'y') + "\nz",
          {"1 yyy", "2 z"}},
         {"exactly the width", "|abc\n", {"1 abc", "2"}},
+        {"short lines above and below a long one",
+         "|ab\n\u00e4\u00f6\u00fc\n" + std::string(100000, 'y') + "\nz\nw",
+         {"1 ab", "2 \u00e4\u00f6\u00fc", "3 yyy", "4 z", "5 w"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
