@@ -1,8 +1,11 @@
 // Building a tree from one contiguous UTF-8 text: leaves cut at character boundaries,
 // large texts cut in slices on several threads, then the levels above built bottom-up.
+#include <malloc.h>
+
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +19,14 @@ namespace {
 // Below this a single thread is faster than starting others.
 constexpr std::size_t kParallelBytes = std::size_t{8} << 20;
 constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
+
+// Each worker's leaves come from its own malloc arena, which glibc grows a little at a time
+// under the process's address-space lock; the threads then queue on that lock for most of
+// the build. Large growth steps take it rarely (pages are still only touched when used).
+void growHeapsInLargeSteps() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TOP_PAD, 64 << 20); });
+}
 
 void cutLeaves(std::string_view s, std::vector<NodePtr> &out) {
     const std::size_t max = limits().leafMax;
@@ -61,6 +72,7 @@ NodePtr build(std::string_view utf8) {
         leaves.reserve(utf8.size() / (limits().leafMax - 3) + 1);
         cutLeaves(utf8, leaves);
     } else {
+        growHeapsInLargeSteps();
         std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
         std::size_t parts = std::min(hw, utf8.size() / kBytesPerThread);
         struct Slice {
