@@ -212,7 +212,8 @@ TermImage textArea(const EditorState &s) {
     const std::int64_t width = b.window.width;
     auto [top, end] = visibleLines(b);
     // A final newline ends the last line; the empty line after it is not drawn.
-    const std::int64_t drawable = newlineCount(text) + (text.at(ropeLength(text) - 1) == U'\n' ? 0 : 1);
+    const bool endsWithNewline = text.at(ropeLength(text) - 1) == U'\n';
+    const std::int64_t drawable = newlineCount(text) + (endsWithNewline ? 0 : 1);
     end = std::max(top, std::min(end, drawable));
     if (top == end)
         return drawText(RopeText(), text.lineStart(top), {}, {}, width);
