@@ -1,16 +1,20 @@
 """Whole-program key latency: the editor in a pseudo-terminal, one key at a time.
 
-Measures, for a motion key at the end of a 1 GB file, the time from sending the key to the
-last byte of the frame it causes (median of 1,000 keys), the bytes written per key, the
-editor's own CPU time per key (from /proc/<pid>/stat), and the CPU it uses while it waits
-for a key. Targets: under 0.2 ms per key, under 56 bytes per key, no CPU while idle.
+Measures, for a motion key at the end of a 1 GB file (median of 1,000 keys):
+- editor side: from the key's bytes read from the terminal to the return of the write of its
+  frame, as the editor's terminal layer logs them (KORVEL_TERM_LOG); the target is judged on
+  this figure;
+- round trip: from sending the key here to reading the last byte of its frame here, which adds
+  Python and the pseudo-terminal;
+- the bytes written per key, the editor's CPU time per key, and its CPU while it waits.
+Targets: under 0.2 ms per key, under 56 bytes per key, no CPU while idle.
 
 Reusable: `PtyEditor` starts the editor on a pseudo-terminal of a given size and
 `measure_keys(editor, keys)` sends each key and times the frame it causes, e.g. for a
 typing benchmark:
 
     from keys_bench import PtyEditor, measure_keys, report
-    with PtyEditor([path]) as ed:
+    with PtyEditor([path], latency_log=True) as ed:
         ed.wait_frame()
         report("typing", measure_keys(ed, [b"u", b"u"] + [b"x"] * 1000))
 """
@@ -22,6 +26,7 @@ import signal
 import statistics
 import struct
 import sys
+import tempfile
 import termios
 import time
 
@@ -36,13 +41,19 @@ class PtyEditor:
     """The editor on the slave side of a fresh pseudo-terminal; we hold the master."""
 
     def __init__(self, args, cols=100, rows=40, term="xterm-256color", lang="C.UTF-8",
-                 binary=None):
+                 binary=None, latency_log=False):
         binary = binary or KORVEL_BIN
+        self.log_path = None
+        if latency_log:
+            fd, self.log_path = tempfile.mkstemp(prefix="korvel-term-log-", suffix=".txt")
+            os.close(fd)
         master, slave = os.openpty()
         # The size is fixed before the child starts, so its first measurement sees it.
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term, "LANG": lang,
                "HOME": os.environ.get("HOME", "/tmp")}
+        if self.log_path:
+            env["KORVEL_TERM_LOG"] = self.log_path
         self.started = time.perf_counter()
         pid = os.fork()
         if pid == 0:
@@ -136,6 +147,27 @@ class PtyEditor:
         except OSError:
             pass
 
+    def latency_log(self):
+        """After close: the editor's log, as (arrival ns, written ns or 0, bytes) per event."""
+        entries = []
+        if not self.log_path:
+            return entries
+        try:
+            with open(self.log_path) as f:
+                for line in f:
+                    if not line.startswith("#"):
+                        entries.append(tuple(int(x) for x in line.split()))
+        except OSError:
+            pass
+        return entries
+
+    def remove_log(self):
+        if self.log_path:
+            try:
+                os.unlink(self.log_path)
+            except OSError:
+                pass
+
     def _reap(self, seconds):
         """The exit status once the child ends within `seconds`, draining its output."""
         deadline = time.time() + seconds
@@ -155,9 +187,11 @@ class PtyEditor:
 def measure_keys(editor, keys, gap=0.005):
     """Sends each key (bytes) and reads the frame it causes. Returns a dict with the round
     trip of each key (send to last byte), the span of each frame's output (first to last
-    byte), the bytes of each frame and the editor's CPU seconds per key."""
+    byte), the bytes of each frame, the editor's CPU seconds per key and the monotonic window
+    (ns) of the run, to pick the run's keys out of the editor's latency log."""
     round_trips, spans, sizes = [], [], []
     cpu = editor.cpu_seconds()
+    begin = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     for key in keys:
         sent = time.perf_counter()
         editor.send(key)
@@ -168,17 +202,39 @@ def measure_keys(editor, keys, gap=0.005):
         spans.append(last - first)
         sizes.append(len(data))
     cpu = (editor.cpu_seconds() - cpu) / max(1, len(keys))
-    return {"round_trip": round_trips, "span": spans, "bytes": sizes, "cpu": cpu}
+    end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+    return {"round_trip": round_trips, "span": spans, "bytes": sizes, "cpu": cpu,
+            "window": (begin, end)}
+
+
+def add_editor_side(editor, result):
+    """After the editor has closed: result["editor"], the editor-side latency (seconds) of
+    each key of the run, from its log. Raises when the log does not have one frame per key."""
+    begin, end = result["window"]
+    run = [e for e in editor.latency_log() if begin <= e[0] <= end]
+    editor.remove_log()
+    if len(run) != len(result["bytes"]) or any(written == 0 for _, written, _ in run):
+        raise RuntimeError("the editor's latency log has %d paired keys of the run, not %d"
+                           % (sum(1 for e in run if e[1]), len(result["bytes"])))
+    result["editor"] = [(written - arrival) / 1e9 for arrival, written, _ in run]
+    return result
+
+
+def p90(xs):
+    return sorted(xs)[int(len(xs) * 0.9)]
 
 
 def report(name, result):
-    ms = lambda xs: statistics.median(xs) * 1000.0
-    print("%s: %d keys; round trip median %.3f ms (p90 %.3f ms); frame output span median "
-          "%.3f ms; editor CPU %.3f ms/key; %.1f bytes/key" % (
-              name, len(result["bytes"]), ms(result["round_trip"]),
-              sorted(result["round_trip"])[int(len(result["round_trip"]) * 0.9)] * 1000.0,
-              ms(result["span"]), result["cpu"] * 1000.0,
-              statistics.mean(result["bytes"])))
+    ms = lambda x: x * 1000.0
+    if "editor" in result:
+        print("%s: editor side (key read to frame written): median %.3f ms, p90 %.3f ms" % (
+            name, ms(statistics.median(result["editor"])), ms(p90(result["editor"]))))
+    print("%s: round trip (sent to last byte read, via Python and the pty): median %.3f ms, "
+          "p90 %.3f ms" % (name, ms(statistics.median(result["round_trip"])),
+                           ms(p90(result["round_trip"]))))
+    print("%s: %d keys; frame output span median %.3f ms; editor CPU %.3f ms/key; "
+          "%.1f bytes/key" % (name, len(result["bytes"]), ms(statistics.median(result["span"])),
+                              ms(result["cpu"]), statistics.mean(result["bytes"])))
 
 
 def idle_cpu(editor, seconds=2.0):
@@ -210,7 +266,7 @@ def main():
         print("keys_bench: %s is not built" % KORVEL_BIN)
         return 1
     path = make_file("keys-1GB.txt", 1 << 30)
-    with PtyEditor([path]) as ed:
+    with PtyEditor([path], latency_log=True) as ed:
         _, loaded = ed.wait_frame(timeout=300)
         print("keys_bench: 1 GB file, first frame after %.2f s" % loaded)
         idle, idle_seconds = idle_cpu(ed)
@@ -220,11 +276,13 @@ def main():
         ed.read_burst(0.2)
         keys = [b"h", b"n"] * 500  # left and right on the last two lines
         result = measure_keys(ed, keys)
-        report("keys_bench: motion at the end of 1 GB", result)
-        ok = (statistics.median(result["round_trip"]) < 0.0002 or result["cpu"] < 0.0002) \
-            and statistics.mean(result["bytes"]) < 56 and idle == 0
-        print("keys_bench: %s (targets: < 0.2 ms per key, < 56 bytes per key, no idle CPU)"
-              % ("within targets" if ok else "OUTSIDE TARGETS"))
+    add_editor_side(ed, result)
+    report("keys_bench: motion at the end of 1 GB", result)
+    median = statistics.median(result["editor"])
+    ok = median < 0.0002 and statistics.mean(result["bytes"]) < 56 and idle == 0
+    print("keys_bench: editor-side median %.3f ms: %s (targets: < 0.2 ms per key editor side, "
+          "< 56 bytes per key, no idle CPU)"
+          % (median * 1000.0, "within targets" if ok else "OUTSIDE TARGETS"))
     return 0
 
 

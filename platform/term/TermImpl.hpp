@@ -3,6 +3,7 @@
 
 #include "platform/term/FrameWriter.hpp"
 #include "platform/term/KeyDecoder.hpp"
+#include "platform/term/TermLog.hpp"
 #include "platform/term/Terminal.hpp"
 
 #include <atomic>
@@ -49,13 +50,16 @@ struct TermHandle::Impl {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<InputEvent> events; // guarded by mutex
-    bool inputEnded = false;       // guarded by mutex
-    std::string inputError;        // guarded by mutex
+    // With a latency log only: when each event in `events` arrived (guarded by mutex).
+    std::unique_ptr<TermLog> log;
+    std::deque<std::int64_t> arrivals;
+    bool inputEnded = false; // guarded by mutex
+    std::string inputError;  // guarded by mutex
 
     void startReader();
     void stopReader();
     void readLoop();
-    void push(std::vector<InputEvent> decoded);
+    void push(std::vector<InputEvent> decoded, std::int64_t arrival);
 
     void flush();
     void shutdown();

@@ -40,20 +40,24 @@ void TermHandle::Impl::stopReader() {
     arrived.notify_all();
 }
 
-void TermHandle::Impl::push(std::vector<InputEvent> decoded) {
+void TermHandle::Impl::push(std::vector<InputEvent> decoded, std::int64_t arrival) {
     if (decoded.empty())
         return;
     {
         std::lock_guard lock(mutex);
-        for (auto &e : decoded)
+        for (auto &e : decoded) {
             events.push_back(std::move(e));
+            if (log)
+                arrivals.push_back(arrival);
+        }
     }
     // Notified after unlocking, so that the woken thread does not block on the mutex.
     arrived.notify_all();
 }
 
 void TermHandle::Impl::readLoop() {
-    std::string pending; // the start of a sequence waiting for its remaining bytes
+    std::string pending;       // the start of a sequence waiting for its remaining bytes
+    std::int64_t lastRead = 0; // when the last bytes came, for the latency log
     char buffer[4096];
     for (;;) {
         pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
@@ -66,7 +70,7 @@ void TermHandle::Impl::readLoop() {
             break;
         }
         if (ready == 0) {
-            push(decodeInput(keys, pending, false).events);
+            push(decodeInput(keys, pending, false).events, lastRead);
             pending.clear();
             continue;
         }
@@ -84,11 +88,13 @@ void TermHandle::Impl::readLoop() {
                 auto [width, height] = windowSizeOf(config.outputFd);
                 if (width <= 0 || height <= 0)
                     std::tie(width, height) = windowSizeOf(config.inputFd);
-                push({resizeEvent(width, height)});
+                push({resizeEvent(width, height)}, log ? monotonicNs() : 0);
             }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = read(config.inputFd, buffer, sizeof buffer);
+            if (log)
+                lastRead = monotonicNs();
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0) {
@@ -101,7 +107,7 @@ void TermHandle::Impl::readLoop() {
             pending.append(buffer, static_cast<std::size_t>(n));
             DecodedInput decoded = decodeInput(keys, pending, true);
             pending = std::move(decoded.leftover);
-            push(std::move(decoded.events));
+            push(std::move(decoded.events), lastRead);
         } else if (fds[0].revents & POLLNVAL) {
             std::lock_guard lock(mutex);
             inputError = "the terminal's input is closed";
@@ -124,6 +130,10 @@ InputEvent nextInputEvent(const TermHandle &handle) {
         throw TermError(impl->inputError.empty() ? "the terminal is closed" : impl->inputError);
     InputEvent event = std::move(impl->events.front());
     impl->events.pop_front();
+    if (impl->log) {
+        impl->log->taken(impl->arrivals.front());
+        impl->arrivals.pop_front();
+    }
     return event;
 }
 

@@ -68,8 +68,11 @@ void TermHandle::Impl::flush() {
         writer.renderCursor(cursor, shown.width, shown.height, out);
     }
     cursorPending = false;
-    if (!out.empty())
+    if (!out.empty()) {
         writeAll(config.outputFd, out); // a terminal that stopped taking output is no error
+        if (log)
+            log->framed(monotonicNs(), out.size());
+    }
     out.clear();
 }
 
@@ -83,6 +86,8 @@ void TermHandle::Impl::shutdown() {
     tcsetattr(config.inputFd, TCSADRAIN, &saved);
     disarmTerminalRestore();
     open = false;
+    if (log)
+        log->save(); // a debug aid: failing to write it is no reason to fail the close
 }
 
 TermConfig standardTermConfig() {
@@ -116,6 +121,7 @@ TermHandle openTerminal(const TermConfig &config) {
         errno = saved;
         throw TermError(systemError("cannot set the terminal's modes"));
     }
+    impl->log = TermLog::fromEnvironment();
     impl->open = true;
     try {
         impl->startReader();

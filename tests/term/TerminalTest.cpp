@@ -1,9 +1,12 @@
 // The terminal layer on a pseudo-terminal: opening and closing, input and output.
 #include "platform/term/Terminal.hpp"
 
+#include "platform/term/TermLog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,8 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -215,6 +221,58 @@ TEST_F(PtyTest, SendsFramesWhenWaitingForInput) {
     frame = output();
     EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_NE(frame.find("hello there"), std::string::npos);
+}
+
+TEST_F(PtyTest, LatencyLogPairsEachEventWithTheFrameWrittenAfterIt) {
+    std::string path = testing::TempDir() + "korvel-term-log.txt";
+    std::remove(path.c_str());
+    {
+        ScopedEnv log("KORVEL_TERM_LOG", path.c_str());
+        open();
+    }
+    output();
+    std::int64_t start = monotonicNs();
+    type("a");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'a'));
+    drawPicture(term, TermPicture{{textImage(defaultAttr(), "first")}});
+    // "b" and "c" come together; the frame after them answers both.
+    type("bc");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'b'));
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'c'));
+    drawPicture(term, TermPicture{{textImage(defaultAttr(), "second")}});
+    // A key with no frame after it before the close has none.
+    type("d");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'd'));
+    std::int64_t end = monotonicNs();
+    closeTerminal(term);
+
+    std::ifstream in(path);
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header));
+    EXPECT_EQ(header[0], '#');
+    std::vector<TermLog::Entry> entries;
+    TermLog::Entry e;
+    while (in >> e.arrival >> e.written >> e.bytes)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(entries[i].arrival, start);
+        EXPECT_LE(entries[i].arrival, end);
+        if (i > 0) {
+            EXPECT_GE(entries[i].arrival, entries[i - 1].arrival);
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(entries[i].written, entries[i].arrival);
+        EXPECT_LE(entries[i].written, end);
+        EXPECT_GT(entries[i].bytes, 0);
+    }
+    EXPECT_EQ(entries[1].written, entries[2].written);
+    EXPECT_GT(entries[1].written, entries[0].written);
+    EXPECT_EQ(entries[3].written, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(PtyTest, EndOfInputIsAnErrorNotAHang) {
