@@ -250,9 +250,19 @@ void rasteriseInto(const TermPicture &picture, CellGrid &grid) {
     std::memset(static_cast<void *>(&blank), 0, sizeof blank);
     blank.ch = U' ';
     blank.width = 1;
-    grid.cells.resize(static_cast<std::size_t>(grid.width * grid.height));
-    for (ScreenCell &cell : grid.cells)
-        std::memcpy(static_cast<void *>(&cell), &blank, sizeof blank);
+    const auto total = static_cast<std::size_t>(grid.width * grid.height);
+    grid.cells.resize(total);
+    // One cell at a time fills only the first row; the rest is copied in blocks that double,
+    // which memcpy moves many times faster than a cell-sized store loop.
+    const std::size_t first = std::min(total, static_cast<std::size_t>(grid.width));
+    for (std::size_t i = 0; i < first; ++i)
+        std::memcpy(static_cast<void *>(&grid.cells[i]), &blank, sizeof blank);
+    for (std::size_t done = first; done < total;) {
+        const std::size_t n = std::min(done, total - done);
+        std::memcpy(static_cast<void *>(grid.cells.data() + done), grid.cells.data(),
+                    n * sizeof(ScreenCell));
+        done += n;
+    }
     Painter painter(grid);
     for (auto layer = picture.layers.rbegin(); layer != picture.layers.rend(); ++layer)
         if (layer->node())
