@@ -33,6 +33,25 @@ bool isBidiControl(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// How many of the first `count` bytes are printable ASCII, eight at a time while they are.
+std::size_t printableAsciiPrefix(const char *text, std::size_t count) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        // A byte below 0x20, at 0x7F or above sets its high bit in one of the three.
+        const std::uint64_t low = w - ones * 0x20;
+        const std::uint64_t del = (w ^ (ones * 0x7F)) - ones;
+        if (((low | del | w) & highs) != 0)
+            break;
+    }
+    while (i < count && text[i] >= 0x20 && text[i] < 0x7F)
+        ++i;
+    return i;
+}
+
 struct Clip {
     std::int64_t x0, y0, x1, y1; // half-open
     [[nodiscard]] bool empty() const { return x0 >= x1 || y0 >= y1; }
@@ -195,9 +214,7 @@ private:
         // The leading printable ASCII characters (and the blanks after them when that is the
         // whole text) that fall inside the clip take one cell each: they are copied in one
         // loop, and only the cells at the two ends can split a wide character.
-        std::size_t ascii = 0;
-        while (ascii < chars && bytes[row.begin + ascii] >= 0x20 && bytes[row.begin + ascii] < 0x7F)
-            ++ascii;
+        const std::size_t ascii = printableAsciiPrefix(bytes.data() + row.begin, chars);
         std::size_t fast = ascii == chars ? count : ascii;
         std::int64_t last = -1;
         if (x >= clip.x0 && fast > 0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
@@ -209,9 +226,19 @@ private:
             if (cells[end - 1].width == 2)
                 blankOut(cells[end]);
             const char *text = bytes.data() + row.begin;
+            // One prepared cell copied whole and its character patched in: fewer stores per
+            // cell than setting each field, and no stall, as the copy is not read back.
+            ScreenCell proto;
+            std::memset(static_cast<void *>(&proto), 0, sizeof proto);
+            proto.ch = U' ';
+            proto.attr = n.attr;
+            proto.width = 1;
+            ScreenCell *out = cells + x;
+            const std::size_t copied = std::min(fast, chars);
             for (std::size_t i = 0; i < fast; ++i)
-                set(cells[x + static_cast<std::int64_t>(i)], i < chars ? char32_t(text[i]) : U' ',
-                    n.attr, 1);
+                std::memcpy(static_cast<void *>(out + i), &proto, sizeof proto);
+            for (std::size_t i = 0; i < copied; ++i)
+                out[i].ch = static_cast<unsigned char>(text[i]);
             x = end;
             last = end - 1;
         } else {
