@@ -34,28 +34,40 @@ TermImage asCellRows(const TextAttr &attr, const std::u32string &lines, std::int
 }
 
 TEST(TextRows, PaintLikeCellRowsAnywhere) {
+    struct Case {
+        std::u32string alphabet;
+        unsigned maxLength;
+        std::int64_t gridWidth;
+    };
+    // The second alphabet is mostly printable ASCII, with long rows on a wide grid, so that
+    // long runs meet a control, DEL, a non-ASCII or a wide character at any byte of a word.
+    const Case cases[] = {
+        {U"abc  \n\n\u00e9\u4e2d\u0301\U0001F600\t\x7f\u200e", 40, 10},
+        {U"abcdefghijklmnopqrstuvwxyz ~!ABCDEFGHIJ0123456789\n\x1f\x7f\u00e9\u4e2d", 120, 40},
+    };
     std::mt19937 rng(11);
-    const std::u32string alphabet = U"abc  \n\n\u00e9\u4e2d\u0301\U0001F600\t\x7f\u200e";
     const TextAttr attr = withForeground(defaultAttr(), red);
-    for (int round = 0; round < 400; ++round) {
-        std::u32string lines;
-        for (int k = static_cast<int>(rng() % 40); k > 0; --k)
-            lines += alphabet[rng() % alphabet.size()];
-        std::string utf8;
-        for (char32_t c : lines)
-            utf8Append(utf8, c);
-        const auto count = static_cast<std::int64_t>(rng() % 12) + 1;
-        const auto dx = static_cast<std::int64_t>(rng() % 9) - 3;
-        const auto dy = static_cast<std::int64_t>(rng() % 3) - 1;
-        // Something underneath, with wide characters for the rows to split.
-        TermImage below = fillImage(defaultAttr(), U'\u65e5', 6, 6);
-        TermPicture mine{{shiftImage(dx, dy, paddedTextRows(attr, utf8, count)), below}};
-        TermPicture theirs{{shiftImage(dx, dy, asCellRows(attr, lines, count)), below}};
-        const TermImage a = paddedTextRows(attr, utf8, count);
-        const TermImage b = asCellRows(attr, lines, count);
-        ASSERT_EQ(a.width(), b.width()) << round;
-        ASSERT_EQ(a.height(), b.height()) << round;
-        ASSERT_EQ(rasterise(mine, 10, 5), rasterise(theirs, 10, 5)) << round;
+    for (const Case &c : cases) {
+        for (int round = 0; round < 400; ++round) {
+            std::u32string lines;
+            for (int k = static_cast<int>(rng() % c.maxLength); k > 0; --k)
+                lines += c.alphabet[rng() % c.alphabet.size()];
+            std::string utf8;
+            for (char32_t ch : lines)
+                utf8Append(utf8, ch);
+            const auto count = static_cast<std::int64_t>(rng() % (c.gridWidth + 2)) + 1;
+            const auto dx = static_cast<std::int64_t>(rng() % 9) - 3;
+            const auto dy = static_cast<std::int64_t>(rng() % 3) - 1;
+            // Something underneath, with wide characters for the rows to split.
+            TermImage below = fillImage(defaultAttr(), U'\u65e5', 6, 6);
+            TermPicture mine{{shiftImage(dx, dy, paddedTextRows(attr, utf8, count)), below}};
+            TermPicture theirs{{shiftImage(dx, dy, asCellRows(attr, lines, count)), below}};
+            const TermImage a = paddedTextRows(attr, utf8, count);
+            const TermImage b = asCellRows(attr, lines, count);
+            ASSERT_EQ(a.width(), b.width()) << round;
+            ASSERT_EQ(a.height(), b.height()) << round;
+            ASSERT_EQ(rasterise(mine, c.gridWidth, 5), rasterise(theirs, c.gridWidth, 5)) << round;
+        }
     }
 }
 
