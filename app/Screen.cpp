@@ -295,6 +295,7 @@ TermPicture composeFrame(const EditorState &s) {
     const std::int64_t height = rawScreenHeight();
     TermPicture picture;
     picture.cursor = TermPicture::Cursor::NoCursor;
+    picture.layers.reserve(4);
     picture.layers.push_back(renderTestWidget());
     picture.layers.push_back(lineNumberColumn(s));
     picture.layers.push_back(shiftImage(numberColumnWidth(s), 0, textArea(s)));
