@@ -47,13 +47,14 @@ void TermHandle::Impl::endInput(std::string error) {
 
 void TermHandle::Impl::readInput() {
     // The escape wait counts from the last bytes read, however long drawing took since.
+    // Once it has run out, bytes that came later do not join the ones waiting.
     int timeout = -1;
     if (!pending.empty()) {
         const std::int64_t left = kEscapeWaitNs - (monotonicNs() - lastRead);
-        timeout = static_cast<int>(std::max<std::int64_t>(0, (left + 999'999) / 1'000'000));
+        timeout = left <= 0 ? -2 : static_cast<int>((left + 999'999) / 1'000'000);
     }
     pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    int ready = poll(fds, 2, timeout);
+    int ready = timeout == -2 ? 0 : poll(fds, 2, timeout);
     if (ready < 0) {
         if (errno != EINTR)
             endInput(std::string("cannot wait for input: ") + std::strerror(errno));

@@ -184,6 +184,15 @@ TEST_F(PtyTest, ReadsKeysOneAtATime) {
     usleep(5000);
     type("2D");
     EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Left, {InputModifier::Shift}));
+    // An ESC whose wait ran out while the caller was busy is the escape key, whatever came
+    // after it.
+    type("x\x1b");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'x'));
+    usleep(40000);
+    type("[A");
+    ASSERT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc)); // else the rest would block
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'['));
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'A'));
 }
 
 TEST_F(PtyTest, SendsFramesWhenWaitingForInput) {
