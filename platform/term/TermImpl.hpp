@@ -7,9 +7,12 @@
 #include "platform/term/Terminal.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <termios.h>
+#include <thread>
 
 namespace korvel {
 
@@ -39,24 +42,23 @@ struct TermHandle::Impl {
     std::atomic<bool> sizeStale{true};
     std::pair<std::int64_t, std::int64_t> size{0, 0};
 
-    // Input, read on the caller's thread when nextInputEvent finds no event decoded yet.
+    // Input: the reading thread hands events to nextInputEvent through the queue.
     KeyTable keys;
+    std::thread reader;
     int wakeRead = -1;
     int wakeWrite = -1;
-    std::deque<InputEvent> events;
-    std::string pending;       // the start of a sequence waiting for its remaining bytes
-    std::int64_t lastRead = 0; // when bytes last came from the terminal (monotonic ns)
-    bool inputEnded = false;
-    std::string inputError;
-    // With a latency log only: when each event in `events` arrived.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<InputEvent> events; // guarded by mutex
+    // With a latency log only: when each event in `events` arrived (guarded by mutex).
     std::unique_ptr<TermLog> log;
     std::deque<std::int64_t> arrivals;
+    bool inputEnded = false; // guarded by mutex
+    std::string inputError;  // guarded by mutex
 
     void startReader();
     void stopReader();
-    // Waits for and decodes one batch of input (or a wake-up, or the escape wait running out).
-    void readInput();
-    void endInput(std::string error);
+    void readLoop();
     void push(std::vector<InputEvent> decoded, std::int64_t arrival);
 
     void flush();
