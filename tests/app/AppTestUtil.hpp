@@ -100,6 +100,15 @@ inline constexpr char kPointMark = '|';
 }
 
 // The text with "|" inserted at the point.
+[[nodiscard]] inline RopeText rope(std::string_view s) {
+    return RopeText::fromUtf8(s);
+}
+
+// The clipboard's text, or "<none>" when nothing was ever cut or copied.
+[[nodiscard]] inline std::string clipText(const EditorState &s) {
+    return s.esClipboard ? s.esClipboard->toUtf8() : "<none>";
+}
+
 [[nodiscard]] inline std::string markedText(const Buffer &b) {
     std::string out = b.text.toUtf8(0, b.point);
     out += kPointMark;

@@ -9,14 +9,6 @@
 namespace korvel {
 namespace {
 
-[[nodiscard]] RopeText rope(std::string_view s) {
-    return RopeText::fromUtf8(s);
-}
-
-[[nodiscard]] std::string clipText(const EditorState &s) {
-    return s.esClipboard ? s.esClipboard->toUtf8() : "<none>";
-}
-
 [[nodiscard]] List<EditGroup> oneStep(const Edit &e) {
     return List<EditGroup>().push(EditGroup().push(e));
 }

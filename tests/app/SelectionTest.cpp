@@ -9,14 +9,6 @@
 namespace korvel {
 namespace {
 
-[[nodiscard]] RopeText rope(std::string_view s) {
-    return RopeText::fromUtf8(s);
-}
-
-[[nodiscard]] std::string clipText(const EditorState &s) {
-    return s.esClipboard ? s.esClipboard->toUtf8() : "<none>";
-}
-
 // A selection started at `anchor` (space in Command mode) whose free end was then moved
 // to `point`; the text is given without a point mark.
 [[nodiscard]] EditorState selecting(std::string_view text, std::int64_t anchor, std::int64_t point,
