@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/rope/NodePool.hpp"
 #include "platform/rope/RopeNode.hpp"
@@ -52,8 +53,9 @@ struct Nodes {
     NodePtr second;
 };
 
-// Moves children[0..count) (one height, count >= 1) into a new inner node.
-NodePtr innerMoving(NodePtr *children, int count) {
+// A new inner node over children[0..count) (one height, count >= 1): moved in when the
+// array is ours to take, shared otherwise.
+template <class Ptr> NodePtr innerOf(Ptr *children, int count) {
     auto node = std::allocate_shared<Inner>(PoolAllocator<Inner>());
     node->height = children[0]->height + 1;
     for (int i = 0; i < count; ++i) {
@@ -61,11 +63,16 @@ NodePtr innerMoving(NodePtr *children, int count) {
         node->chars += c.chars;
         node->newlines += c.newlines;
         node->bytes += c.bytes;
-        node->initChild(i, std::move(children[i]));
+        if constexpr (std::is_const_v<Ptr>)
+            node->initChild(i, children[i]);
+        else
+            node->initChild(i, std::move(children[i]));
     }
     node->count = count;
     return node;
 }
+
+NodePtr innerMoving(NodePtr *children, int count) { return innerOf(children, count); }
 
 // One node from the children, or two halves when there are more than fit in one.
 Nodes innerFrom(NodePtr *children, int count) {
@@ -265,17 +272,7 @@ NodePtr makeInner(const NodePtr *children, int count) {
     if (count == 0)
         return nullptr;
     assert(count <= kChildCapacity);
-    auto node = std::allocate_shared<Inner>(PoolAllocator<Inner>());
-    node->height = children[0]->height + 1;
-    for (int i = 0; i < count; ++i) {
-        const RopeNode &c = *children[i];
-        node->chars += c.chars;
-        node->newlines += c.newlines;
-        node->bytes += c.bytes;
-        node->initChild(i, children[i]);
-    }
-    node->count = count;
-    return node;
+    return innerOf(children, count);
 }
 
 NodePtr concat(const NodePtr &a, const NodePtr &b) {
