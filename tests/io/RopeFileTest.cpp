@@ -1,6 +1,7 @@
 #include "platform/io/RopeFile.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "tests/io/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +115,20 @@ TEST(RopeFile, MissingFileAndDirectoryRaiseIoFailures) {
 }
 
 TEST(RopeFile, UnreadableFileRaisesPermissionDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file, so no permission can fail";
     TempDir dir;
     std::string p = dir.file("secret.txt", "x");
     std::filesystem::permissions(p, std::filesystem::perms::none);
-    try {
-        (void)readRopeFile(p);
-        FAIL() << "no failure";
-    } catch (const IoFailure &e) {
-        EXPECT_EQ(e.kind(), "permission denied");
-        EXPECT_EQ(e.operation(), "openFile");
-    }
+    testing::shareWithNobody(dir.path());
+    testing::shareWithNobody(p);
+    std::string failure = testing::runUnprivileged([&] {
+        try {
+            (void)readRopeFile(p);
+            return std::string("no failure");
+        } catch (const IoFailure &e) {
+            return e.operation() + ": " + e.kind();
+        }
+    });
+    EXPECT_EQ(failure, "openFile: permission denied");
 }
 
 TEST(RopeFile, LargeFileIsReadWholeInParts) {
