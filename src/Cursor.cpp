@@ -275,10 +275,10 @@ Cursor delete_(const Cursor &c) {
         r.cLastDeletedText = PackedText::fromChar(U'\n');
         return r;
     }
-    // On the last line's end this removes nothing and records the empty text.
-    const PackedText tail = z.lzAt.drop(c.cColumn);
-    r.cLineZipper.lzAt = z.lzAt.take(c.cColumn).append(tail.drop(1));
-    r.cLastDeletedText = tail.take(1);
+    // On the last line's end this removes nothing and records the empty text. Both halves
+    // clamp on their own, so a negative column keeps the whole line.
+    r.cLineZipper.lzAt = z.lzAt.take(c.cColumn).append(z.lzAt.drop(c.cColumn + 1));
+    r.cLastDeletedText = z.lzAt.drop(c.cColumn).take(1);
     return r;
 }
 
