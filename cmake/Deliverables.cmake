@@ -93,5 +93,6 @@ korvel_pic_module(cursor korvel_cursor)
 get_property(korvel_objects GLOBAL PROPERTY KORVEL_OBJECT_MODULES)
 add_custom_target(korvel_object_modules ALL DEPENDS ${korvel_objects})
 
-install(TARGETS korvel RUNTIME DESTINATION bin)
-install(FILES ${korvel_objects} DESTINATION lib/korvel)
+include(GNUInstallDirs)
+install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${korvel_objects} DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvel)

@@ -105,9 +105,15 @@ done
 before=$failures
 link=$(last_command app/korvel)
 korvel_objects=$(objects_of "$link")
-bindset_objects=$(objects_of "$(last_command src/libkorvel_bindset.a)")
-for o in $bindset_objects; do
-    grep -qxF "$o" <<<"$korvel_objects" || fail "korvel does not link its key bindings $o"
+# Every function the key-binding module defines is in the program, used or not.
+korvel_symbols=$(nm --defined-only "$B/app/korvel" | awk '$2 == "T" { print $3 }' | sort -u)
+for o in $(objects_of "$(last_command src/libkorvel_bindset.a)"); do
+    missing=$(nm --defined-only "$o" | awk '$2 == "T" { print $3 }' | sort -u |
+        comm -23 - <(echo "$korvel_symbols"))
+    [ -z "$missing" ] || fail "korvel lacks the key-binding functions of $o: $(echo "$missing" | c++filt | head -n 3 | tr '\n' ';')"
+done
+for f in modToString keyToString eventToString; do
+    nm -C "$B/app/korvel" | grep -q " T korvel::$f" || fail "korvel does not contain $f"
 done
 for o in $korvel_objects; do
     case "$o" in
@@ -131,7 +137,7 @@ ok_since "$before" "korvel links -fPIE builds of the library modules and is a PI
 if [ -f "$OBJ/main.o" ]; then
     before=$failures
     main_objects=$(objects_of "$(last_command "$OBJ/main.o")")
-    own=$(inputs_of "$link" | grep '\.o$')
+    own=$(inputs_of "$link" | grep '\.o$' | grep -v '/korvel_bindset\.dir/')
     [ -n "$main_objects" ] && [ "$main_objects" == "$own" ] ||
         fail "main.o is not made of the main-module objects that korvel links"
     grep -qx '[0-9a-f]* T main' <(nm "$OBJ/main.o") || fail "main.o does not define main"
@@ -144,11 +150,14 @@ prefix=$(mktemp -d)
 log=$(mktemp)
 trap 'rm -rf "$prefix" "$log"' EXIT
 cmake --install "$B" --prefix "$prefix" >"$log" 2>&1 || fail "cmake --install: $(tail -n 3 "$log")"
-[ -x "$prefix/bin/korvel" ] || fail "bin/korvel is not installed"
+bindir=$(sed -n 's/^CMAKE_INSTALL_BINDIR:PATH=//p' "$B/CMakeCache.txt")
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$B/CMakeCache.txt")
+[ -n "$bindir" ] && [ -n "$libdir" ] || fail "the install directories are not the GNU ones"
+[ -x "$prefix/$bindir/korvel" ] || fail "$bindir/korvel is not installed"
 for m in main Bindset cursor; do
-    cmp -s "$prefix/lib/korvel/$m.o" "$OBJ/$m.o" || fail "lib/korvel/$m.o is not installed"
+    cmp -s "$prefix/$libdir/korvel/$m.o" "$OBJ/$m.o" || fail "$libdir/korvel/$m.o is not installed"
 done
-ok_since "$before" "installs bin/korvel and lib/korvel/{main,Bindset,cursor}.o"
+ok_since "$before" "installs $bindir/korvel and $libdir/korvel/{main,Bindset,cursor}.o"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
