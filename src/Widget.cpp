@@ -28,7 +28,9 @@ Item testItem(const char *digit, const char *number) {
 
 // A selection outside the items highlights no row.
 TermImage renderWidget(const WidgetState &state) {
-    TermImage image = textImage(rowAttr(), state.wsTitle);
+    // The title takes its row even when empty, where a text image of nothing has no rows.
+    TermImage image = state.wsTitle.empty() ? paddedTextRows(rowAttr(), "\n", 0)
+                                            : textImage(rowAttr(), state.wsTitle);
     for (std::size_t i = 0; i < state.wsItems.size(); ++i) {
         bool selected = static_cast<std::int64_t>(i) == state.wsSelected;
         image =

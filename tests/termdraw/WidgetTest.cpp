@@ -71,6 +71,15 @@ TEST(Widget, HighlightFollowsSelection) {
     WidgetState empty = testWidgetState();
     empty.wsItems.clear();
     EXPECT_EQ(heightOf(renderWidget(empty)), 1);
+
+    // An empty title keeps its row above the items.
+    WidgetState untitled = testWidgetState();
+    untitled.wsTitle.clear();
+    const TermImage image = renderWidget(untitled);
+    EXPECT_EQ(heightOf(image), 10);
+    CellGrid grid = gridtext::rasteriseImage(image, 42, 10);
+    EXPECT_EQ(gridtext::rowText(grid, 1).substr(0, 8), "  [i1]  ");
+    EXPECT_EQ(grid.at(0, 3).attr, kSelected);
 }
 
 TEST(Widget, TestStateAndHandlers) {
