@@ -1,5 +1,8 @@
 // Saving a 100 MB buffer: encoding, writing a new file beside the old one, fsync and rename.
+// Also the conversion of the same text to a locale encoding that is not UTF-8: strictly, as a
+// save does, and with the length of every character kept, as a search does for its subject.
 #include "platform/io/TextFile.hpp"
+#include "platform/text/LocaleEncoding.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +37,23 @@ void BM_SaveHundredMegabytes(benchmark::State &state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SaveHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EncodeHundredMegabytesInLatin1(benchmark::State &state, bool lenient) {
+    static const std::string utf8 = bigText().toUtf8();
+    for (auto _ : state) {
+        if (lenient)
+            benchmark::DoNotOptimize(encodeLenient("ISO-8859-1", utf8));
+        else
+            benchmark::DoNotOptimize(encodeStrict("ISO-8859-1", utf8));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(utf8.size()));
+}
+BENCHMARK_CAPTURE(BM_EncodeHundredMegabytesInLatin1, strict, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_EncodeHundredMegabytesInLatin1, lenient, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 } // namespace korvel

@@ -1,12 +1,11 @@
 #include "platform/io/TextFile.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "platform/text/LocaleEncoding.hpp"
 #include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -26,68 +25,17 @@ namespace korvel {
 
 namespace {
 
-// The bytes to write: views into the caller's text, or into `owned` after a conversion.
-struct FileBytes {
-    std::string owned;
-    std::vector<std::string_view> pieces;
-};
+using Pieces = std::vector<std::string_view>;
 
 [[noreturn]] void fail(const std::string &path, const char *operation, int err) {
     throw IoFailure::fromErrno(path, operation, err);
 }
 
-[[noreturn]] void failToEncode(const std::string &path, char32_t c, const std::string &codeset) {
-    std::array<char, 16> hex{};
-    std::snprintf(hex.data(), hex.size(), "U+%04X", static_cast<unsigned>(c));
-    throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
-                    "cannot encode " + std::string(hex.data()) + " in " + codeset);
-}
-
-// The UTF-8 text in `codeset`; throws at the first character it cannot represent.
-std::string convertFromUtf8(const std::string &path, std::string_view utf8,
-                            const std::string &codeset) {
-    iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
-                        "no converter for the encoding " + codeset);
-    }
-    std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
-    std::string out;
-    out.reserve(utf8.size());
-    auto *src = const_cast<char *>(utf8.data());
-    std::size_t srcLeft = utf8.size();
-    std::vector<char> buf(1 << 16);
-    while (srcLeft > 0) {
-        char *dst = buf.data();
-        std::size_t dstLeft = buf.size();
-        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf.data(), buf.size() - dstLeft);
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            std::string_view rest(src, srcLeft);
-            auto lead = static_cast<unsigned char>(rest[0]);
-            std::size_t width = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            std::string_view first = rest.substr(0, width);
-            std::size_t i = 0;
-            failToEncode(path, isValidUtf8(first) ? utf8DecodeValid(first, i) : U'\uFFFD', codeset);
-        }
-    }
-    for (;;) { // back to the initial shift state of a stateful encoding
-        char *dst = buf.data();
-        std::size_t dstLeft = buf.size();
-        std::size_t r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buf.data(), buf.size() - dstLeft);
-        if (r != static_cast<std::size_t>(-1) || errno != E2BIG)
-            break;
-    }
-    return out;
-}
-
-FileBytes encodeUtf8(const std::string &path, std::string utf8) {
-    FileBytes bytes;
-    std::string codeset = localeCodeset();
-    bytes.owned = isUtf8Codeset(codeset) ? std::move(utf8) : convertFromUtf8(path, utf8, codeset);
-    bytes.pieces.push_back(bytes.owned);
-    return bytes;
+std::size_t sizeOf(const Pieces &pieces) {
+    std::size_t n = 0;
+    for (auto p : pieces)
+        n += p.size();
+    return n;
 }
 
 // Writes every piece; false with errno set on failure.
@@ -145,12 +93,12 @@ private:
 };
 
 void writeInPlace(const std::string &path, const std::string &target, bool create,
-                  const FileBytes &bytes) {
+                  const Pieces &bytes) {
     int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (create ? O_CREAT : 0);
     Descriptor fd(::open(target.c_str(), flags, 0666));
     if (fd.get() < 0)
         fail(path, "openFile", errno);
-    if (!writeAll(fd.get(), bytes.pieces))
+    if (!writeAll(fd.get(), bytes))
         fail(path, "writeFile", errno);
     if (!syncFile(fd.get()))
         fail(path, "syncFile", errno);
@@ -190,7 +138,7 @@ void syncDirectory(const std::string &dir) {
 // it exists. Returns false (without touching target) when the new file could not be given the
 // old one's permissions or owner, so that the caller rewrites the file in place instead.
 bool replaceByRename(const std::string &path, const std::string &target, const struct stat *old,
-                     const FileBytes &bytes) {
+                     const Pieces &bytes) {
     auto slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -226,7 +174,7 @@ bool replaceByRename(const std::string &path, const std::string &target, const s
         if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
             return false;
     }
-    if (!writeAll(fd.get(), bytes.pieces))
+    if (!writeAll(fd.get(), bytes))
         fail(path, "writeFile", errno);
     if (!syncFile(fd.get()))
         fail(path, "syncFile", errno);
@@ -239,7 +187,7 @@ bool replaceByRename(const std::string &path, const std::string &target, const s
     return true;
 }
 
-void writeFileBytes(const std::string &path, const FileBytes &bytes) {
+void writeFileBytes(const std::string &path, const Pieces &bytes) {
     if (path.empty())
         fail(path, "openFile", ENOENT);
     std::string target = path;
@@ -280,23 +228,40 @@ void writeFileBytes(const std::string &path, const FileBytes &bytes) {
     }
 }
 
+// The text is encoded whole before the file is touched.
+void writeUtf8(const std::string &path, const Pieces &utf8) {
+    std::string codeset = localeCodeset();
+    if (isUtf8Codeset(codeset)) {
+        writeFileBytes(path, utf8);
+        return;
+    }
+    std::string encoded;
+    encoded.reserve(sizeOf(utf8));
+    if (auto failure = encodeStrictInto(codeset, utf8, encoded)) {
+        if (!failure->character) {
+            throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
+                            "no converter for the encoding " + codeset);
+        }
+        std::array<char, 16> hex{};
+        std::snprintf(hex.data(), hex.size(), "U+%04X", static_cast<unsigned>(*failure->character));
+        throw IoFailure(path, "writeFile", ioErrorKind(EINVAL),
+                        "cannot encode " + std::string(hex.data()) + " in " + codeset);
+    }
+    writeFileBytes(path, {encoded});
+}
+
 } // namespace
 
 void writeTextFile(const std::string &path, const RopeText &text) {
-    std::string codeset = localeCodeset();
-    if (!isUtf8Codeset(codeset)) {
-        writeFileBytes(path, encodeUtf8(path, text.toUtf8()));
-        return;
-    }
-    // The rope's chunks are already UTF-8: written straight from the tree, no copy.
-    FileBytes bytes;
-    text.forEachChunk(0, text.length(),
-                      [&bytes](std::string_view c) { bytes.pieces.push_back(c); });
-    writeFileBytes(path, bytes);
+    // The rope's chunks are already UTF-8: written or encoded straight from the tree, no copy.
+    Pieces pieces;
+    text.forEachChunk(0, text.length(), [&pieces](std::string_view c) { pieces.push_back(c); });
+    writeUtf8(path, pieces);
 }
 
 void writeTextFile(const std::string &path, const PackedText &text) {
-    writeFileBytes(path, encodeUtf8(path, utf8Encode(text.view())));
+    std::string utf8 = utf8Encode(text.view());
+    writeUtf8(path, {utf8});
 }
 
 } // namespace korvel

@@ -1,7 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/regex/CompiledPattern.hpp"
 
-#include "platform/regex/LocaleEncoding.hpp"
+#include "platform/text/LocaleEncoding.hpp"
 #include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
 
@@ -151,7 +151,7 @@ std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
         // could leave the next start inside a character, so it is refused.
         options |= PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C;
     } else {
-        auto encoded = regex_detail::encodeStrict(compiled->codeset, patternUtf8);
+        auto encoded = encodeStrict(compiled->codeset, patternUtf8);
         if (!encoded)
             return std::nullopt;
         pattern = std::move(*encoded);
@@ -176,10 +176,10 @@ int captureCount(const CompiledPattern &pattern) {
 std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
                                          std::string_view subjectUtf8) {
     const auto &c = pattern.compiled();
-    regex_detail::EncodedText encoded;
+    EncodedText encoded;
     std::string_view subject = subjectUtf8;
     if (!c.utf) {
-        encoded = regex_detail::encodeLenient(c.codeset, subjectUtf8);
+        encoded = encodeLenient(c.codeset, subjectUtf8);
         subject = encoded.bytes;
     } else if (!isValidSubject(subject)) {
         // PCRE's own handling of malformed input re-checks the subject on every call, which

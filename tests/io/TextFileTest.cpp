@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -69,6 +70,10 @@ protected:
         ASSERT_TRUE(utf8_.ok());
     }
     void TearDown() override {
+        if (latin1_) {
+            ::unsetenv("LOCPATH");
+            latin1_.reset();
+        }
         if (!mounted_.empty())
             ::umount2(mounted_.c_str(), MNT_DETACH);
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
@@ -94,10 +99,35 @@ protected:
         return IoFailure(path, "", "", "");
     }
 
+    // Switches to an ISO-8859-1 locale built for the test, as none is installed.
+    void useLatin1Locale() {
+        auto dir = dir_ / "locale";
+        fs::create_directory(dir);
+        std::string build = "localedef -i en_US -f ISO-8859-1 " +
+                            (dir / "en_US.ISO-8859-1").string() + " >/dev/null 2>&1";
+        (void)std::system(build.c_str());
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        latin1_.emplace("en_US.ISO-8859-1");
+        ASSERT_TRUE(latin1_->ok()) << "localedef could not build en_US.ISO-8859-1";
+    }
+
     fs::path dir_;
     std::string mounted_;
     LocaleGuard utf8_{"C.UTF-8"};
+    std::optional<LocaleGuard> latin1_;
 };
+
+// The gconv modules mapped into this process: shared objects in glibc's gconv directory
+// (setlocale alone maps its module cache).
+std::string mappedGconvModules() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line, found;
+    while (std::getline(maps, line)) {
+        if (line.find("/gconv/") != std::string::npos && line.ends_with(".so"))
+            found += line + "\n";
+    }
+    return found;
+}
 
 TEST_F(TextFile, NewFileHoldsTheTextWithDefaultMode) {
     auto p = dir_ / "new.txt";
@@ -190,6 +220,18 @@ TEST_F(TextFile, AsciiLocaleRefusesCharactersItCannotEncode) {
     EXPECT_THROW(writeTextFile(p.string(), PackedText::fromUtf8("\xE2\x82\xAC")), IoFailure);
     writeTextFile(p.string(), rope("ascii is fine\n"));
     EXPECT_EQ(readFile(p), "ascii is fine\n");
+}
+
+TEST_F(TextFile, Latin1LocaleWritesLatin1WithoutLoadingAPlugin) {
+    useLatin1Locale();
+    auto p = dir_ / "latin1.txt";
+    writeTextFile(p.string(), rope("caf\xC3\xA9 \xC2\xB1 1\n"));
+    EXPECT_EQ(readFile(p), "caf\xE9 \xB1 1\n");
+    IoFailure e = failureOf(p.string(), rope("\xE2\x82\xAC"));
+    EXPECT_EQ(e.message(), "cannot encode U+20AC in ISO-8859-1");
+    EXPECT_EQ(readFile(p), "caf\xE9 \xB1 1\n");
+    // glibc's iconv would have loaded its ISO-8859-1 module by now.
+    EXPECT_EQ(mappedGconvModules(), "");
 }
 
 TEST_F(TextFile, FailuresNameTheirKindAndLeaveNoFile) {
