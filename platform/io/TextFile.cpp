@@ -6,6 +6,7 @@
 #include "platform/text/Utf8.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -39,7 +41,7 @@ std::size_t sizeOf(const Pieces &pieces) {
 }
 
 // Writes every piece; false with errno set on failure.
-bool writeAll(int fd, const std::vector<std::string_view> &pieces) {
+bool writeAll(int fd, const Pieces &pieces) {
     std::vector<iovec> iov;
     iov.reserve(pieces.size());
     for (auto p : pieces) {
@@ -92,27 +94,81 @@ private:
     int fd_;
 };
 
-void writeInPlace(const std::string &path, const std::string &target, bool create,
-                  const Pieces &bytes) {
-    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (create ? O_CREAT : 0);
-    Descriptor fd(::open(target.c_str(), flags, 0666));
-    if (fd.get() < 0)
-        fail(path, "openFile", errno);
+void writeBytes(const std::string &path, const Descriptor &fd, const Pieces &bytes) {
     if (!writeAll(fd.get(), bytes))
         fail(path, "writeFile", errno);
+}
+
+void syncAndClose(const std::string &path, Descriptor &fd) {
     if (!syncFile(fd.get()))
         fail(path, "syncFile", errno);
     if (!fd.close())
         fail(path, "closeFile", errno);
 }
 
-std::string uniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
+// Before an in-place rewrite overwrites anything, the file must be known to take the new
+// size: the limit on file size is checked, and blocks past the old end are allocated.
+void claimSize(const std::string &path, int fd, off_t oldSize, off_t newSize) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(newSize) > limit.rlim_cur) {
+        fail(path, "writeFile", EFBIG);
+    }
+    if (newSize <= oldSize)
+        return;
+    int err = ::posix_fallocate(fd, oldSize, newSize - oldSize);
+    if (err != 0) {
+        // A partial allocation may have grown the file; the old contents are all still there.
+        (void)::ftruncate(fd, oldSize);
+        fail(path, "writeFile", err);
+    }
+}
+
+// Rewrites the file itself, so that its links, owner, mode and type stay. `st` is its status;
+// without one the file is created (the target of a dangling symbolic link).
+void writeInPlace(const std::string &path, const std::string &target, const struct stat *st,
+                  const Pieces &bytes) {
+    // Without O_NONBLOCK, opening a FIFO that nobody reads would wait for a reader forever.
+    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (st ? 0 : O_CREAT);
+    Descriptor fd(::open(target.c_str(), flags, 0666));
+    if (fd.get() < 0) {
+        if (errno == ENXIO && st && S_ISFIFO(st->st_mode))
+            throw IoFailure(path, "openFile", ioErrorKind(ENXIO), "no reader");
+        fail(path, "openFile", errno);
+    }
+    int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
+        fail(path, "openFile", errno);
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0)
+        fail(path, "openFile", errno);
+    auto size = static_cast<off_t>(sizeOf(bytes));
+    bool regular = S_ISREG(now.st_mode);
+    if (regular)
+        claimSize(path, fd.get(), now.st_size, size);
+    writeBytes(path, fd, bytes);
+    // Shortened last, once the new contents are all there.
+    if (regular && size < now.st_size && ::ftruncate(fd.get(), size) != 0)
+        fail(path, "writeFile", errno);
+    syncAndClose(path, fd);
+}
+
+// A short name: a target whose own name is near the system's limit still gets one beside it.
+std::string temporaryName(const std::string &dir) {
+    static std::atomic<std::uint64_t> counter{0};
     auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::array<char, 48> s{};
-    std::snprintf(s.data(), s.size(), ".korvel-%d-%u-%llx", static_cast<int>(::getpid()),
-                  counter.fetch_add(1), static_cast<unsigned long long>(now) & 0xFFFFFFull);
-    return s.data();
+    std::uint64_t x = static_cast<std::uint64_t>(now) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    // splitmix64's finaliser spreads the bits over the whole name.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = dir + "/.korvel-";
+    for (int i = 0; i < 8; ++i, x /= 36)
+        name += kDigits[x % 36];
+    return name;
 }
 
 // Removes the new file unless it was renamed into place.
@@ -125,20 +181,27 @@ struct TempFile {
     }
 };
 
-void syncDirectory(const std::string &dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // The rename has happened; a directory that cannot be synced leaves nothing to undo.
-    (void)::fsync(fd);
-    ::close(fd);
+// The rename is only durable once the directory is synced. Failing that, the new file is in
+// place all the same, which the message says.
+void syncDirectory(const std::string &path, const std::string &dir) {
+    Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return; // a directory we may not read cannot be synced by us
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) {
+        int err = errno;
+        throw IoFailure(path, "syncDirectory", ioErrorKind(err),
+                        std::string(std::strerror(err)) +
+                            "; the file is saved but may not survive a crash");
+    }
 }
 
+enum class Replaced { Yes, InPlaceInstead };
+
 // Writes a new file beside target and renames it over target. `old` is target's status when
-// it exists. Returns false (without touching target) when the new file could not be given the
-// old one's permissions or owner, so that the caller rewrites the file in place instead.
-bool replaceByRename(const std::string &path, const std::string &target, const struct stat *old,
-                     const Pieces &bytes) {
+// it exists. Asks for an in-place rewrite instead (without touching target) when the new file
+// could not be given the old one's permissions or owner, or the directory takes no new file.
+Replaced replaceByRename(const std::string &path, const std::string &target, const struct stat *old,
+                         const Pieces &bytes) {
     auto slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -148,13 +211,15 @@ bool replaceByRename(const std::string &path, const std::string &target, const s
     TempFile temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp.name = dir + "/." + base + uniqueSuffix();
+        temp.name = temporaryName(dir);
         // A new file gets 0666 less the umask; a replacement starts private until it has the
         // old file's mode.
         raw = ::open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
         if (raw < 0 && errno != EEXIST) {
             int err = errno;
             temp.name.clear();
+            if (old && (err == EACCES || err == EPERM))
+                return Replaced::InPlaceInstead;
             fail(path, "openFile", err);
         }
     }
@@ -169,22 +234,18 @@ bool replaceByRename(const std::string &path, const std::string &target, const s
             fail(path, "openFile", errno);
         if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
             ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-            return false;
+            return Replaced::InPlaceInstead;
         }
         if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
-            return false;
+            return Replaced::InPlaceInstead;
     }
-    if (!writeAll(fd.get(), bytes))
-        fail(path, "writeFile", errno);
-    if (!syncFile(fd.get()))
-        fail(path, "syncFile", errno);
-    if (!fd.close())
-        fail(path, "closeFile", errno);
+    writeBytes(path, fd, bytes);
+    syncAndClose(path, fd);
     if (::rename(temp.name.c_str(), target.c_str()) != 0)
         fail(path, "rename", errno);
     temp.keep = true;
-    syncDirectory(dir);
-    return true;
+    syncDirectory(path, dir);
+    return Replaced::Yes;
 }
 
 void writeFileBytes(const std::string &path, const Pieces &bytes) {
@@ -202,7 +263,7 @@ void writeFileBytes(const std::string &path, const Pieces &bytes) {
                 // A dangling link: create its target through it.
                 if (errno != ENOENT)
                     fail(path, "openFile", errno);
-                writeInPlace(path, path, true, bytes);
+                writeInPlace(path, path, nullptr, bytes);
                 return;
             }
             target = real.get();
@@ -223,9 +284,8 @@ void writeFileBytes(const std::string &path, const Pieces &bytes) {
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         fail(path, "openFile", errno);
     bool keepIdentity = !S_ISREG(st.st_mode) || st.st_nlink > 1;
-    if (keepIdentity || !replaceByRename(path, target, &st, bytes)) {
-        writeInPlace(path, target, false, bytes);
-    }
+    if (keepIdentity || replaceByRename(path, target, &st, bytes) == Replaced::InPlaceInstead)
+        writeInPlace(path, target, &st, bytes);
 }
 
 // The text is encoded whole before the file is touched.
