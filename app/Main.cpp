@@ -7,6 +7,7 @@
 #include "platform/text/TextUtil.hpp"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,9 @@ void editFiles(const std::vector<std::string> &paths) {
 } // namespace
 
 int korvelMain(int argc, char **argv) {
+    // Under a file-size limit a save then fails with EFBIG, shown like any other failure,
+    // instead of the signal killing the editor with the terminal still raw.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_ALL, "");
     const std::string program = argc > 0 && argv[0] ? fileNameOf(argv[0]) : "korvel";
     std::vector<std::string> paths;

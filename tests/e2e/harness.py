@@ -20,6 +20,10 @@ FIXTURES = os.environ.get("KORVEL_FIXTURES", os.path.join(os.path.dirname(__file
 
 _counter = 0
 
+# Runs the editor as the unprivileged user nobody: root, as CI runs, passes every permission
+# check.
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+
 
 def have_tmux():
     return shutil.which("tmux") is not None
@@ -29,7 +33,9 @@ class Editor:
     """One editor run in its own tmux server. Use as a context manager."""
 
     def __init__(self, args, width=100, height=40, cwd=None, env=None, lang="C.UTF-8",
-                 term="tmux-256color", binary=None):
+                 term="tmux-256color", binary=None, wrapper=()):
+        """wrapper: a command that runs the editor, such as ["prlimit", "--fsize=8192", "--"]
+        or AS_NOBODY."""
         global _counter
         _counter += 1
         self.socket = "korvel-e2e-%d-%d" % (os.getpid(), _counter)
@@ -46,7 +52,7 @@ class Editor:
         envs = {"LANG": lang, "LC_ALL": "", "TERM": term}
         envs.update(env or {})
         exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in envs.items())
-        cmd = " ".join(shlex.quote(a) for a in [binary] + list(args))
+        cmd = " ".join(shlex.quote(a) for a in list(wrapper) + [binary] + list(args))
         self.status_file = os.path.join(self.dir, "status")
         self.before_file = os.path.join(self.dir, "stty-before")
         self.after_file = os.path.join(self.dir, "stty-after")
@@ -189,3 +195,11 @@ class EditorTestCase(unittest.TestCase):
     def editor(self, args, **kw):
         kw.setdefault("cwd", self.tmp)
         return Editor(args, **kw)
+
+    def start_editor(self, args, **kw):
+        """An editor that has drawn its status line; closed when the test ends."""
+        ed = self.editor(args, **kw)
+        self.addCleanup(ed.close)
+        status_row = ed.height - 2
+        ed.wait_for(lambda rows: rows[status_row].startswith("["), what="the status line")
+        return ed
