@@ -38,6 +38,24 @@ void BM_SaveHundredMegabytes(benchmark::State &state) {
 }
 BENCHMARK(BM_SaveHundredMegabytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A file with a second link is rewritten in place: its new size is claimed, then written.
+void BM_SaveHundredMegabytesInPlace(benchmark::State &state) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::filesystem::create_directories("/tmp/korvel-bench");
+    const std::string path = "/tmp/korvel-bench/save_bench_linked.txt";
+    const std::string link = path + ".link";
+    const RopeText &text = bigText();
+    writeTextFile(path, RopeText::fromUtf8("short at first\n"));
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(path, link);
+    for (auto _ : state)
+        writeTextFile(path, text);
+    state.SetBytesProcessed(state.iterations() * text.byteSize());
+    std::filesystem::remove(link);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveHundredMegabytesInPlace)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_EncodeHundredMegabytesInLatin1(benchmark::State &state, bool lenient) {
     static const std::string utf8 = bigText().toUtf8();
     for (auto _ : state) {

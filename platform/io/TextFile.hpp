@@ -16,10 +16,11 @@ namespace korvel {
 // links, one whose owner or mode cannot be kept, a device or FIFO), and a symbolic link is
 // written through to its target. Throws IoFailure, and then the old file is as it was and no
 // new file is left behind: an in-place rewrite first claims the new size (the file-size limit,
-// the disk space), so that only a failing device can stop it half-way. A FIFO without a
-// reader fails at once with the message "no reader"; a character the encoding cannot
-// represent fails with kind "invalid argument" and a message naming it. A failure to sync the
-// directory after the rename is reported too, though the new file is then in place. A process
+// the disk space past the old end), so that only a failing device, or a copy-on-write file
+// system where overwriting takes space too, can stop it half-way. A FIFO without a reader
+// fails at once with the message "no reader"; a character the encoding cannot represent fails
+// with kind "invalid argument" and a message naming it. A failure to sync the directory after
+// the rename is reported too, though the new file is then in place. A process
 // killed while replacing a file leaves the old file or the new one under its name, and may
 // leave the new file under its temporary name; one killed during an in-place rewrite may leave
 // the file half rewritten.
