@@ -4,6 +4,7 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace korvel::testing {
 
@@ -71,6 +74,20 @@ inline std::string runUnprivileged(const std::function<std::string()> &fn) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("unprivileged child failed with status " + std::to_string(status));
     return out;
+}
+
+// In a child of runUnprivileged: from now on no thread can be started (the user may own
+// one process at most, a limit that binds every user but root). False if one still starts.
+inline bool refuseNewThreads() {
+    rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+        return false;
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error &) {
+        return true;
+    }
 }
 
 // Hands path to nobody, so that a child of runUnprivileged owns it (a no-op when not root).
