@@ -9,6 +9,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,10 +74,19 @@ void editFiles(const std::vector<std::string> &paths) {
 
 } // namespace
 
+void setAllocatorPolicy() {
+    // A large file's leaves are made on several threads, each from its own malloc arena,
+    // which glibc grows a little at a time under the process's address-space lock: the
+    // threads then queue on that lock for most of the load (4x slower for 1 GB). Large
+    // growth steps take it rarely; pages are still only touched when used.
+    mallopt(M_TOP_PAD, 64 << 20);
+}
+
 int korvelMain(int argc, char **argv) {
     // Under a file-size limit a save then fails with EFBIG, shown like any other failure,
     // instead of the signal killing the editor with the terminal still raw.
     std::signal(SIGXFSZ, SIG_IGN);
+    setAllocatorPolicy();
     std::setlocale(LC_ALL, "");
     const std::string program = argc > 0 && argv[0] ? fileNameOf(argv[0]) : "korvel";
     std::vector<std::string> paths;

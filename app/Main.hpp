@@ -7,4 +7,7 @@ namespace korvel {
 // back; the process's exit status.
 int korvelMain(int argc, char** argv);
 
+// The allocator settings the editor runs with; korvelMain sets them first.
+void setAllocatorPolicy();
+
 } // namespace korvel

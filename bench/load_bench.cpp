@@ -1,6 +1,7 @@
 // Loading one file into a buffer. With --file=PATH --once it loads the file once and prints
 // the time and the memory the loaded buffer holds (bench/load_bench.py runs it that way
 // under /usr/bin/time); with --file=PATH alone it is a Google Benchmark of loadBuffer.
+#include "app/Main.hpp"
 #include "src/Buffer.hpp"
 #include "src/TermDraw.hpp"
 
@@ -46,6 +47,7 @@ int loadOnce() {
 } // namespace
 
 int main(int argc, char **argv) {
+    korvel::setAllocatorPolicy(); // as the editor runs
     korvel::presetScreenSize(80, 24);
     bool once = false;
     std::vector<char *> rest;

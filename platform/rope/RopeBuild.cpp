@@ -1,46 +1,36 @@
-// Building a tree from one contiguous UTF-8 text: leaves cut at character boundaries,
-// large texts cut in slices on several threads, then the levels above built bottom-up.
-#include <malloc.h>
-
+// Building a tree from valid UTF-8: leaves cut at character boundaries, piece by piece (large
+// texts in slices on several threads), then joined in order and the levels above built
+// bottom-up.
 #include <algorithm>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/rope/RopeNode.hpp"
 #include "platform/rope/RopeScan.hpp"
+#include "platform/rope/RopeText.hpp"
+#include "platform/text/Parallel.hpp"
 
-namespace korvel::rope {
+namespace korvel {
 
 namespace {
 
+using rope::asInner;
+using rope::limits;
+
 // Below this a single thread is faster than starting others.
 constexpr std::size_t kParallelBytes = std::size_t{8} << 20;
-constexpr std::size_t kBytesPerThread = std::size_t{4} << 20;
+constexpr std::size_t kBytesPerSlice = std::size_t{4} << 20;
 
-// Each worker's leaves come from its own malloc arena, which glibc grows a little at a time
-// under the process's address-space lock; the threads then queue on that lock for most of
-// the build. Large growth steps take it rarely (pages are still only touched when used).
-void growHeapsInLargeSteps() {
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_TOP_PAD, 64 << 20); });
-}
-
-void cutLeaves(std::string_view s, std::vector<NodePtr> &out) {
+std::vector<NodePtr> cutLeaves(std::string_view s) {
     const std::size_t max = limits().leafMax;
+    std::vector<NodePtr> out;
+    out.reserve(s.size() / (max - 3) + 1);
     std::size_t pos = 0;
     while (pos < s.size()) {
         std::size_t left = s.size() - pos;
-        std::size_t len = left <= max ? left : boundaryAtOrBelow(s.data() + pos, left, max);
-        out.push_back(makeLeaf(s.substr(pos, len)));
+        std::size_t len = left <= max ? left : rope::boundaryAtOrBelow(s.data() + pos, left, max);
+        out.push_back(rope::makeLeaf(s.substr(pos, len)));
         pos += len;
     }
-}
-
-std::size_t boundaryNear(std::string_view s, std::size_t at) {
-    return boundaryAtOrBelow(s.data(), s.size(), std::min(at, s.size()));
+    return out;
 }
 
 // Replaces the short leaf at the end of leaves by its join with next (or with the leaf
@@ -49,11 +39,11 @@ void joinShortTail(std::vector<NodePtr> &leaves, const NodePtr &next) {
     NodePtr a = next ? leaves.back() : leaves[leaves.size() - 2];
     NodePtr b = next ? next : leaves.back();
     leaves.resize(leaves.size() - (next ? 1 : 2));
-    NodePtr joined = concat(a, b);
+    NodePtr joined = rope::concat(a, b);
     if (joined->height == 0) {
         leaves.push_back(joined);
     } else {
-        const Inner &in = asInner(*joined);
+        const rope::Inner &in = asInner(*joined);
         leaves.insert(leaves.end(), in.kids(), in.kids() + in.count);
     }
 }
@@ -62,75 +52,64 @@ bool isShort(const NodePtr &leaf) {
     return static_cast<std::size_t>(leaf->bytes) < limits().leafMin;
 }
 
-} // namespace
-
-NodePtr build(std::string_view utf8) {
-    if (utf8.empty())
-        return nullptr;
-    std::vector<NodePtr> leaves;
-    if (utf8.size() < kParallelBytes) {
-        leaves.reserve(utf8.size() / (limits().leafMax - 3) + 1);
-        cutLeaves(utf8, leaves);
-    } else {
-        growHeapsInLargeSteps();
-        std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-        std::size_t parts = std::min(hw, utf8.size() / kBytesPerThread);
-        struct Slice {
-            std::string_view text;
-            std::vector<NodePtr> leaves;
-            std::exception_ptr error; // a failure on a worker, rethrown here
-        };
-        std::vector<Slice> slices(parts);
-        std::size_t from = 0;
-        for (std::size_t p = 0; p < parts; ++p) {
-            std::size_t to =
-                p + 1 == parts ? utf8.size() : boundaryNear(utf8, utf8.size() / parts * (p + 1));
-            slices[p].text = utf8.substr(from, to - from);
-            slices[p].leaves.reserve(slices[p].text.size() / (limits().leafMax - 3) + 1);
-            from = to;
-        }
-        auto cut = [](Slice &s) {
-            try {
-                cutLeaves(s.text, s.leaves);
-            } catch (...) {
-                s.error = std::current_exception();
-            }
-        };
-        std::vector<std::thread> threads;
-        threads.reserve(parts);
-        for (std::size_t p = 0; p < parts; ++p) {
-            try {
-                threads.emplace_back(cut, std::ref(slices[p]));
-            } catch (const std::system_error &) {
-                cut(slices[p]); // no thread to spare: cut this slice here
-            }
-        }
-        for (auto &t : threads)
-            t.join();
-        for (auto &s : slices)
-            if (s.error)
-                std::rethrow_exception(s.error);
-        std::size_t total = 0;
-        for (auto &s : slices)
-            total += s.leaves.size();
-        leaves.reserve(total);
-        for (auto &s : slices) {
-            auto &part = s.leaves;
-            if (part.empty())
-                continue;
-            // A slice may end in a short leaf; join it with the next slice's first leaf.
-            if (!leaves.empty() && isShort(leaves.back())) {
-                joinShortTail(leaves, part.front());
-                leaves.insert(leaves.end(), part.begin() + 1, part.end());
-            } else {
-                leaves.insert(leaves.end(), part.begin(), part.end());
-            }
-        }
-    }
-    // The last leaf may be short too.
+NodePtr treeOver(std::vector<NodePtr> leaves) {
+    // The last leaf may be short.
     if (leaves.size() >= 2 && isShort(leaves.back()))
         joinShortTail(leaves, nullptr);
-    return buildFromLeaves(std::move(leaves));
+    return rope::buildFromLeaves(std::move(leaves));
 }
 
-} // namespace korvel::rope
+} // namespace
+
+RopePiece RopePiece::fromValidUtf8(std::string_view utf8) {
+    RopePiece p;
+    p.leaves_ = cutLeaves(utf8);
+    return p;
+}
+
+void RopePiece::forEachChunk(const std::function<void(std::string_view)> &f) const {
+    for (const NodePtr &leaf : leaves_)
+        f(rope::asLeaf(*leaf).text());
+}
+
+RopeText ropeFromPieces(std::vector<RopePiece> pieces) {
+    std::size_t total = 0;
+    for (const RopePiece &p : pieces)
+        total += p.leaves_.size();
+    std::vector<NodePtr> leaves;
+    leaves.reserve(total);
+    for (RopePiece &p : pieces) {
+        std::vector<NodePtr> part = std::move(p.leaves_);
+        if (part.empty())
+            continue;
+        // A piece may end in a short leaf; join it with the next piece's first leaf.
+        if (!leaves.empty() && isShort(leaves.back())) {
+            joinShortTail(leaves, part.front());
+            leaves.insert(leaves.end(), part.begin() + 1, part.end());
+        } else {
+            leaves.insert(leaves.end(), part.begin(), part.end());
+        }
+    }
+    return RopeText(treeOver(std::move(leaves)));
+}
+
+namespace rope {
+
+NodePtr build(std::string_view utf8) {
+    if (utf8.size() < kParallelBytes)
+        return treeOver(cutLeaves(utf8));
+    std::size_t slices = utf8.size() / kBytesPerSlice;
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < slices; ++k)
+        cuts.push_back(std::max(cuts.back(), boundaryAtOrBelow(utf8.data(), utf8.size(),
+                                                               utf8.size() / slices * k)));
+    cuts.push_back(utf8.size());
+    std::vector<RopePiece> pieces(slices);
+    parallelFor(slices, [&](std::size_t k) {
+        pieces[k] = RopePiece::fromValidUtf8(utf8.substr(cuts[k], cuts[k + 1] - cuts[k]));
+    });
+    return ropeFromPieces(std::move(pieces)).root();
+}
+
+} // namespace rope
+} // namespace korvel

@@ -113,6 +113,23 @@ private:
     std::shared_ptr<const RopeNode> root_;
 };
 
+// The leaves of one piece of a text being built: consecutive pieces of valid UTF-8, each cut
+// at character boundaries, can be made on several threads and then joined in order.
+class RopePiece {
+public:
+    RopePiece() = default;
+    [[nodiscard]] static RopePiece fromValidUtf8(std::string_view utf8); // linear
+    // Calls f with the piece's bytes, chunk by chunk in order.
+    void forEachChunk(const std::function<void(std::string_view)> &f) const;
+
+private:
+    friend RopeText ropeFromPieces(std::vector<RopePiece> pieces);
+    std::vector<std::shared_ptr<const RopeNode>> leaves_;
+};
+
+// The text of the pieces in order, in time linear in their number of leaves.
+[[nodiscard]] RopeText ropeFromPieces(std::vector<RopePiece> pieces);
+
 // The operations the editor is written in; each is a function from old texts to new.
 [[nodiscard]] RopeText emptyRope();
 [[nodiscard]] std::int64_t ropeLength(const RopeText &t);   // O(1)
