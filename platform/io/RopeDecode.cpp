@@ -1,7 +1,9 @@
-// Character-set detection with uchardet and decoding with ICU, with a direct route for text
-// that is already UTF-8: the same characters and encoding name, without the converter pass.
-#include "platform/io/RopeFile.hpp"
+// Character-set detection with uchardet and decoding with ICU, piece by piece, with a direct
+// route for text that is already UTF-8: the same characters and encoding name, without the
+// detector's or the converter's pass.
+#include "platform/io/RopePieces.hpp"
 
+#include "platform/text/Parallel.hpp"
 #include "platform/text/Utf8.hpp"
 
 #include <uchardet/uchardet.h>
@@ -9,37 +11,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <optional>
-#include <thread>
-#include <vector>
+#include <new>
 
 namespace korvel {
 
+namespace ropefile {
+
 namespace {
 
-struct UchardetClose {
-    void operator()(uchardet_t d) const { uchardet_delete(d); }
-};
-using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetClose>;
+constexpr std::size_t kPiecesPerPart = 8;
 
-struct ConverterClose {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterClose>;
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
-// Large blocks keep the per-call overhead negligible; once the detector is sure it returns
-// at once for every later block.
-constexpr std::size_t kDetectorBlock = std::size_t{1} << 20;
-constexpr std::size_t kScanBytesPerThread = std::size_t{8} << 20;
-
-struct ByteScan {
-    bool validUtf8 = true;
-    bool ascii = true; // every byte below 0x80
-    // ASCII without ESC or "~{": the detector has no escape sequence to look for and
-    // reports "ASCII" (or nothing for no bytes), so its pass can be skipped.
-    bool plainAscii = true;
-};
+std::size_t continuationsAt(const char *p, std::size_t n) {
+    std::size_t k = 0;
+    while (k < std::min(n, kPieceLookahead) && isContinuation(p[k]))
+        ++k;
+    return k;
+}
 
 bool allBelow0x80(const char *p, std::size_t n) {
     std::size_t i = 0;
@@ -55,85 +46,107 @@ bool allBelow0x80(const char *p, std::size_t n) {
     return true;
 }
 
-// [from, to) of bytes; the byte before from is looked at for "~{" across the boundary.
-ByteScan scanPart(std::string_view bytes, std::size_t from, std::size_t to) {
-    ByteScan s;
-    const char *p = bytes.data();
-    s.ascii = allBelow0x80(p + from, to - from);
-    s.validUtf8 = s.ascii || isValidUtf8(bytes.substr(from, to - from));
-    s.plainAscii = s.ascii && std::memchr(p + from, 0x1B, to - from) == nullptr;
-    for (std::size_t i = from; s.plainAscii && i < to;) {
-        const void *hit = std::memchr(p + i, '{', to - i);
-        if (!hit)
-            break;
-        std::size_t at = static_cast<const char *>(hit) - p;
-        if (at > 0 && p[at - 1] == '~')
-            s.plainAscii = false;
-        i = at + 1;
-    }
-    return s;
+bool holdsTildeBrace(std::string_view s) {
+    for (std::size_t at = s.find('{', 1); at != std::string_view::npos; at = s.find('{', at + 1))
+        if (s[at - 1] == '~')
+            return true;
+    return false;
 }
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+ByteScan scanOf(std::string_view s) {
+    ByteScan r;
+    if (s.empty())
+        return r;
+    r.empty = false;
+    r.ascii = allBelow0x80(s.data(), s.size());
+    r.validUtf8 = r.ascii || isValidUtf8(s);
+    r.plainAscii = r.ascii && s.find('\x1B') == std::string_view::npos && !holdsTildeBrace(s);
+    r.nul = std::memchr(s.data(), 0, s.size()) != nullptr;
+    r.first = s.front();
+    r.last = s.back();
+    return r;
 }
 
-ByteScan scanBytes(std::string_view bytes) {
-    std::size_t hw = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t parts = std::clamp<std::size_t>(bytes.size() / kScanBytesPerThread, 1, hw);
-    // Parts begin at a character's first byte so each is validated on its own; more than
-    // three continuation bytes in a row are malformed wherever the cut falls.
-    std::vector<std::size_t> cuts{0};
-    for (std::size_t k = 1; k < parts; ++k) {
-        std::size_t at = bytes.size() / parts * k;
-        for (int n = 0; n < 3 && at < bytes.size() && isContinuation(bytes[at]); ++n)
-            ++at;
-        cuts.push_back(std::max(at, cuts.back()));
-    }
-    cuts.push_back(bytes.size());
-    std::vector<ByteScan> results(parts);
-    std::vector<std::jthread> threads;
-    for (std::size_t k = 1; k < parts; ++k)
-        threads.emplace_back([&, k] { results[k] = scanPart(bytes, cuts[k], cuts[k + 1]); });
-    results[0] = scanPart(bytes, cuts[0], cuts[1]);
-    for (auto &t : threads)
-        t.join();
+// The scans of consecutive pieces as one.
+ByteScan scanOfAll(const std::vector<BytePiece> &pieces) {
     ByteScan all;
-    for (const ByteScan &r : results) {
-        all.validUtf8 = all.validUtf8 && r.validUtf8;
-        all.ascii = all.ascii && r.ascii;
-        all.plainAscii = all.plainAscii && r.plainAscii;
+    for (const BytePiece &p : pieces) {
+        const ByteScan &s = p.scan();
+        if (s.empty)
+            continue;
+        bool tildeBrace = !all.empty && all.last == '~' && s.first == '{';
+        all.validUtf8 = all.validUtf8 && s.validUtf8;
+        all.ascii = all.ascii && s.ascii;
+        all.plainAscii = all.plainAscii && s.plainAscii && !tildeBrace;
+        all.nul = all.nul || s.nul;
+        if (all.empty)
+            all.first = s.first;
+        all.last = s.last;
+        all.empty = false;
     }
     return all;
 }
 
-std::optional<std::string> convertToUtf8(UConverter *from, std::string_view bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter to(ucnv_open("UTF-8", &status));
-    if (U_FAILURE(status))
-        return std::nullopt;
-    std::string out(bytes.size() + bytes.size() / 2 + 64, '\0');
-    char *target = out.data();
-    const char *source = bytes.data();
-    const char *sourceEnd = source + bytes.size();
-    std::vector<UChar> pivot(std::size_t{1} << 15);
-    UChar *pivotSource = pivot.data();
-    UChar *pivotTarget = pivot.data();
-    for (bool reset = true;; reset = false) {
-        status = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from, &target, out.data() + out.size(), &source, sourceEnd,
-                       pivot.data(), &pivotSource, &pivotTarget, pivot.data() + pivot.size(), reset,
-                       true, &status);
-        if (status != U_BUFFER_OVERFLOW_ERROR)
-            break;
-        std::size_t used = static_cast<std::size_t>(target - out.data());
-        out.resize(out.size() * 2);
-        target = out.data() + used;
-    }
-    if (U_FAILURE(status))
-        return std::nullopt;
-    out.resize(static_cast<std::size_t>(target - out.data()));
-    return out;
+void throwIfOutOfMemory(UErrorCode status) {
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+}
+
+struct UchardetClose {
+    void operator()(uchardet_t d) const { uchardet_delete(d); }
+};
+using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetClose>;
+
+struct ConverterClose {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+Converter openConverter(const char *name, UErrorCode &status) {
+    Converter c(ucnv_open(name, &status));
+    throwIfOutOfMemory(status);
+    return c;
+}
+
+// The detector is fed in blocks of this size at the same offsets whatever the pieces, since
+// some of its probers look at each block on its own. Large blocks keep the per-call overhead
+// negligible; once the detector is sure it returns at once for every later block.
+constexpr std::size_t kDetectorBlock = std::size_t{1} << 20;
+
+using ByteSource = std::function<void(const std::function<void(std::string_view)> &)>;
+
+std::string detectIn(const ByteSource &source) {
+    Detector d(uchardet_new());
+    if (!d)
+        throw std::bad_alloc();
+    // Only a lack of memory makes the detector refuse data.
+    auto feed = [&](const char *p, std::size_t n) {
+        if (uchardet_handle_data(d.get(), p, n) != 0)
+            throw std::bad_alloc();
+    };
+    std::string block;
+    block.reserve(kDetectorBlock);
+    source([&](std::string_view s) {
+        while (!s.empty()) {
+            if (block.empty() && s.size() >= kDetectorBlock) {
+                feed(s.data(), kDetectorBlock);
+                s.remove_prefix(kDetectorBlock);
+                continue;
+            }
+            std::size_t take = std::min(s.size(), kDetectorBlock - block.size());
+            block.append(s.data(), take);
+            s.remove_prefix(take);
+            if (block.size() == kDetectorBlock) {
+                feed(block.data(), block.size());
+                block.clear();
+            }
+        }
+    });
+    if (!block.empty())
+        feed(block.data(), block.size());
+    uchardet_data_end(d.get());
+    const char *name = uchardet_get_charset(d.get());
+    return name ? std::string(name) : std::string();
 }
 
 bool isAsciiOrNothing(const std::string &charset) {
@@ -158,11 +171,46 @@ bool readAsUtf8(const std::string &charset, bool validUtf8, bool ascii) {
     return !ascii && !isWideUnicode(charset);
 }
 
-RopeFileResult decodeWith(const std::string &charset, std::string_view bytes, bool validUtf8) {
+// When the detector's answer cannot change the result, it is not asked: plain ASCII is
+// UTF-8 whatever it says.
+bool detectorCannotMatter(const ByteScan &all) {
+    return all.plainAscii;
+}
+
+// Converted UTF-8 collected into pieces of the rope.
+class Utf8Pieces {
+public:
+    Utf8Pieces() : buffer_(std::make_unique_for_overwrite<char[]>(kRopeFilePieceBytes)) {}
+    [[nodiscard]] char *target() const { return buffer_.get() + used_; }
+    [[nodiscard]] char *targetEnd() const { return buffer_.get() + kRopeFilePieceBytes; }
+    void wrote(const char *upTo) { used_ = static_cast<std::size_t>(upTo - buffer_.get()); }
+    // Turns what is complete into a piece, keeping a character cut at the end for later.
+    void cut(bool atEnd) {
+        std::string_view s(buffer_.get(), used_);
+        std::size_t n = atEnd ? s.size() : completeLength(s);
+        valid_ = valid_ && isValidUtf8(s.substr(0, n));
+        if (valid_ && n > 0)
+            pieces_.push_back(RopePiece::fromValidUtf8(s.substr(0, n)));
+        std::memmove(buffer_.get(), buffer_.get() + n, used_ - n);
+        used_ -= n;
+    }
+    [[nodiscard]] bool valid() const { return valid_; }
+    [[nodiscard]] RopeText text() { return ropeFromPieces(std::move(pieces_)); }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool valid_ = true;
+    std::vector<RopePiece> pieces_;
+};
+
+// Decodes the bytes that source gives, in order, with the converter for charset; source may
+// let go of each part of them once it has been passed on.
+RopeFileResult decodeWith(const std::string &charset, const ByteSource &source, bool validUtf8) {
     if (charset.empty() && !validUtf8)
         return std::string("no character set detected");
     UErrorCode status = U_ZERO_ERROR;
-    Converter from(ucnv_open(charset.empty() ? "UTF-8" : charset.c_str(), &status));
+    Converter from = openConverter(charset.empty() ? "UTF-8" : charset.c_str(), status);
     if (U_FAILURE(status))
         return "no converter for the character set " + charset;
     ucnv_setFallback(from.get(), true);
@@ -171,26 +219,147 @@ RopeFileResult decodeWith(const std::string &charset, std::string_view bytes, bo
                                : std::string(ucnv_getName(from.get(), &status));
     if (U_FAILURE(status))
         return "no converter for the character set " + charset;
-    std::optional<std::string> utf8 = convertToUtf8(from.get(), bytes);
-    if (!utf8 || !isValidUtf8(*utf8))
+    status = U_ZERO_ERROR;
+    Converter to = openConverter("UTF-8", status);
+    if (U_FAILURE(status))
         return "cannot decode the text as " + encoding;
-    return RopeFileRead{RopeText::fromValidUtf8(std::move(*utf8)), std::move(encoding)};
+
+    Utf8Pieces out;
+    std::vector<UChar> pivot(std::size_t{1} << 15);
+    UChar *pivotSource = pivot.data();
+    UChar *pivotTarget = pivot.data();
+    bool reset = true;
+    auto convert = [&](std::string_view in, bool flush) {
+        static const char nothing = 0;
+        const char *source = in.empty() ? &nothing : in.data();
+        const char *sourceEnd = source + in.size();
+        for (;;) {
+            char *target = out.target();
+            status = U_ZERO_ERROR;
+            ucnv_convertEx(to.get(), from.get(), &target, out.targetEnd(), &source, sourceEnd,
+                           pivot.data(), &pivotSource, &pivotTarget,
+                           pivot.data() + pivot.size(), reset, flush, &status);
+            reset = false;
+            out.wrote(target);
+            throwIfOutOfMemory(status);
+            if (status != U_BUFFER_OVERFLOW_ERROR)
+                return;
+            out.cut(false);
+        }
+    };
+    bool failed = false;
+    source([&](std::string_view chunk) {
+        if (!failed) {
+            convert(chunk, false);
+            failed = U_FAILURE(status);
+        }
+    });
+    if (!failed) {
+        convert({}, true);
+        failed = U_FAILURE(status);
+    }
+    if (!failed)
+        out.cut(true);
+    if (failed || !out.valid())
+        return "cannot decode the text as " + encoding;
+    return RopeFileRead{out.text(), std::move(encoding)};
+}
+
+// The bytes of the pieces in order, each piece let go of once passed on.
+ByteSource consuming(std::vector<BytePiece> &pieces) {
+    return [&pieces](const std::function<void(std::string_view)> &f) {
+        for (BytePiece &p : pieces) {
+            p.forEachChunk(f);
+            p = BytePiece();
+        }
+    };
+}
+
+ByteSource viewing(const std::vector<BytePiece> &pieces) {
+    return [&pieces](const std::function<void(std::string_view)> &f) {
+        for (const BytePiece &p : pieces)
+            p.forEachChunk(f);
+    };
+}
+
+ByteSource viewing(std::string_view bytes) {
+    return [bytes](const std::function<void(std::string_view)> &f) { f(bytes); };
+}
+
+RopeText textOf(std::vector<BytePiece> &pieces) {
+    std::vector<RopePiece> texts;
+    texts.reserve(pieces.size());
+    for (BytePiece &p : pieces)
+        texts.push_back(p.takeText());
+    return ropeFromPieces(std::move(texts));
 }
 
 } // namespace
 
-std::string detectCharset(std::string_view bytes) {
-    Detector d(uchardet_new());
-    if (!d)
-        return {};
-    for (std::size_t at = 0; at < bytes.size(); at += kDetectorBlock) {
-        std::size_t n = std::min(kDetectorBlock, bytes.size() - at);
-        if (uchardet_handle_data(d.get(), bytes.data() + at, n) != 0)
-            return {};
+BytePiece BytePiece::of(std::string_view bytes, std::unique_ptr<char[]> &buffer) {
+    BytePiece p;
+    p.scan_ = scanOf(bytes);
+    if (p.scan_.validUtf8) {
+        p.text_ = RopePiece::fromValidUtf8(bytes);
+    } else {
+        p.isRaw_ = true;
+        p.raw_ = bytes;
+        p.owned_ = std::move(buffer);
     }
-    uchardet_data_end(d.get());
-    const char *name = uchardet_get_charset(d.get());
-    return name ? std::string(name) : std::string();
+    return p;
+}
+
+void BytePiece::forEachChunk(const std::function<void(std::string_view)> &f) const {
+    if (isRaw_)
+        f(raw_);
+    else
+        text_.forEachChunk(f);
+}
+
+Span pieceSpan(const char *p, std::size_t got, std::size_t nominal, bool first) {
+    Span s;
+    s.begin = first ? 0 : continuationsAt(p, got);
+    s.end = got <= nominal ? got : nominal + continuationsAt(p + nominal, got - nominal);
+    s.end = std::max(s.end, s.begin);
+    return s;
+}
+
+std::size_t completeLength(std::string_view s) {
+    for (std::size_t i = s.size(); i > 0 && s.size() - i < 4;) {
+        auto b = static_cast<unsigned char>(s[--i]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return i + need > s.size() ? i : s.size();
+    }
+    return s.size();
+}
+
+void forEachPiece(std::size_t pieces, const std::function<void(std::size_t)> &fn) {
+    std::size_t parts = (pieces + kPiecesPerPart - 1) / kPiecesPerPart;
+    parallelFor(parts, [&](std::size_t part) {
+        for (std::size_t k = part * kPiecesPerPart; k < std::min(pieces, (part + 1) * kPiecesPerPart);
+             ++k)
+            fn(k);
+    });
+}
+
+RopeFileResult decodePieces(std::vector<BytePiece> pieces) {
+    ByteScan all = scanOfAll(pieces);
+    if (detectorCannotMatter(all))
+        return RopeFileRead{textOf(pieces), "UTF-8"};
+    std::string charset = detectIn(viewing(pieces));
+    if (readAsUtf8(charset, all.validUtf8, all.ascii))
+        return RopeFileRead{textOf(pieces), "UTF-8"};
+    return decodeWith(charset, consuming(pieces), all.validUtf8);
+}
+
+} // namespace ropefile
+
+using namespace ropefile;
+
+std::string detectCharset(std::string_view bytes) {
+    return detectIn(viewing(bytes));
 }
 
 RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
@@ -198,24 +367,21 @@ RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
     bool valid = isValidUtf8(bytes);
     if (!charset.empty() && readAsUtf8(charset, valid, allBelow0x80(bytes.data(), bytes.size())))
         charset = "UTF-8";
-    return decodeWith(charset, bytes, valid);
+    return decodeWith(charset, viewing(bytes), valid);
 }
 
 RopeFileResult decodeRopeBytes(std::string_view bytes) {
-    ByteScan scan = scanBytes(bytes);
-    if (scan.plainAscii)
-        return RopeFileRead{RopeText::fromValidUtf8(bytes), "UTF-8"};
-    // Detection runs beside the rope's build; the rope is dropped if the detector names a
-    // character set other than UTF-8 or ASCII.
-    std::string charset;
-    std::jthread detector([&] { charset = detectCharset(bytes); });
-    std::optional<RopeText> direct;
-    if (scan.validUtf8)
-        direct = RopeText::fromValidUtf8(bytes);
-    detector.join();
-    if (direct && readAsUtf8(charset, scan.validUtf8, scan.ascii))
-        return RopeFileRead{std::move(*direct), "UTF-8"};
-    return decodeWith(charset, bytes, scan.validUtf8);
+    std::size_t count = (bytes.size() + kRopeFilePieceBytes - 1) / kRopeFilePieceBytes;
+    std::vector<BytePiece> pieces(count);
+    forEachPiece(count, [&](std::size_t k) {
+        std::size_t from = k * kRopeFilePieceBytes;
+        std::size_t nominal = std::min(kRopeFilePieceBytes, bytes.size() - from);
+        std::size_t got = std::min(nominal + kPieceLookahead, bytes.size() - from);
+        Span s = pieceSpan(bytes.data() + from, got, nominal, k == 0);
+        std::unique_ptr<char[]> none;
+        pieces[k] = BytePiece::of(bytes.substr(from + s.begin, s.end - s.begin), none);
+    });
+    return decodePieces(std::move(pieces));
 }
 
 } // namespace korvel

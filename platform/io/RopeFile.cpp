@@ -1,5 +1,7 @@
-// Reading every byte of a file for the rope's file reader.
-#include "platform/io/RopeFile.hpp"
+// Reading every byte of a file for the rope's file reader, a piece at a time: a regular file
+// by several threads at once, each its own pieces with pread, and whatever follows the size
+// it had when opened, or all of a pipe or device, in one stream.
+#include "platform/io/RopePieces.hpp"
 
 #include "platform/io/IoFailure.hpp"
 
@@ -8,17 +10,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace korvel {
+
+using namespace ropefile;
 
 namespace {
 
 constexpr const char *kOperation = "openFile";
+constexpr std::size_t kBufferBytes = kRopeFilePieceBytes + kPieceLookahead;
 
 class Fd {
 public:
@@ -35,140 +37,125 @@ private:
     int fd_;
 };
 
-// The file's bytes in anonymous memory of our own: no zero fill as a std::string would do,
-// and huge pages where the system allows them, so that touching the pages of a large file
-// costs little.
-class Bytes {
-public:
-    Bytes() = default;
-    Bytes(const Bytes &) = delete;
-    Bytes &operator=(const Bytes &) = delete;
-    ~Bytes() {
-        if (data_)
-            ::munmap(data_, capacity_);
-    }
-    [[nodiscard]] char *data() const { return data_; }
-    [[nodiscard]] std::size_t capacity() const { return capacity_; }
-    std::size_t size = 0;
+IoFailure failure(const std::string &path, int err) {
+    return IoFailure::fromErrno(path, kOperation, err);
+}
 
-    // Throws std::bad_alloc when the memory cannot be had.
-    void reserve(std::size_t n) {
-        if (n <= capacity_)
-            return;
-        n = (n + kHugePage - 1) / kHugePage * kHugePage;
-        void *p =
-            data_ ? ::mremap(data_, capacity_, n, MREMAP_MAYMOVE)
-                  : ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(p, n, MADV_HUGEPAGE);
-        data_ = static_cast<char *>(p);
-        capacity_ = n;
+// Reads up to n bytes at offset at, fewer only at the end of the file.
+std::size_t readAt(const std::string &path, int fd, char *into, std::size_t n, std::size_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd, into + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw failure(path, errno);
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Reads on from the current offset.
+class Stream {
+public:
+    Stream(const std::string &path, int fd) : path_(path), fd_(fd) {}
+
+    // Up to n bytes, fewer only at the end.
+    std::size_t read(char *into, std::size_t n) {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t got = ::read(fd_, into + done, n - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw failure(path_, errno);
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
     }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    char *data_ = nullptr;
-    std::size_t capacity_ = 0;
+    const std::string &path_;
+    int fd_;
 };
 
-// Large files are read by several threads at once, each its own part with pread.
-constexpr std::size_t kParallelReadBytes = std::size_t{32} << 20;
-constexpr std::size_t kBytesPerReader = std::size_t{8} << 20;
-constexpr unsigned kMaxReaders = 8;
-
-// Reads [from, to) of the file into the same range of into and gives the count read, short
-// at an early end of file or after a failed read, whose error number goes to err.
-std::size_t readPart(int fd, char *into, std::size_t from, std::size_t to, int &err) {
-    std::size_t at = from;
-    while (at < to) {
-        ssize_t got = ::pread(fd, into + at, to - at, static_cast<off_t>(at));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        at += static_cast<std::size_t>(got);
-    }
-    return at - from;
+// The pieces of [0, size) of a regular file, read in parallel; the offset where they end,
+// which is size unless the file changed meanwhile.
+std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
+                         std::vector<BytePiece> &pieces) {
+    std::size_t count = (size + kRopeFilePieceBytes - 1) / kRopeFilePieceBytes;
+    pieces.resize(count);
+    std::size_t lastEnd = 0;
+    forEachPiece(count, [&](std::size_t k) {
+        std::size_t from = k * kRopeFilePieceBytes;
+        std::size_t nominal = std::min(kRopeFilePieceBytes, size - from);
+        auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        std::size_t got = readAt(path, fd, buffer.get(), nominal + kPieceLookahead, from);
+        Span s = pieceSpan(buffer.get(), got, nominal, k == 0);
+        pieces[k] = BytePiece::of(std::string_view(buffer.get() + s.begin, s.end - s.begin), buffer);
+        if (k + 1 == count)
+            lastEnd = from + s.end;
+    });
+    return lastEnd;
 }
 
-// Reads in parallel the size the file had when opened. False when it turned out shorter,
-// so the reading must start again from the beginning.
-bool readInParallel(const std::string &path, int fd, Bytes &bytes, std::size_t size) {
-    unsigned parts =
-        static_cast<unsigned>(std::clamp<std::size_t>(size / kBytesPerReader, 1, kMaxReaders));
-    std::vector<char> complete(parts, 0); // not vector<bool>: each reader writes its own
-    std::vector<int> errs(parts, 0);
-    {
-        std::vector<std::jthread> readers;
-        for (unsigned k = 1; k < parts; ++k)
-            readers.emplace_back([&, k] {
-                std::size_t from = size / parts * k;
-                std::size_t to = k + 1 == parts ? size : size / parts * (k + 1);
-                complete[k] = readPart(fd, bytes.data(), from, to, errs[k]) == to - from;
-            });
-        complete[0] = readPart(fd, bytes.data(), 0, size / parts, errs[0]) == size / parts;
-    }
-    for (int err : errs)
-        if (err != 0)
-            throw IoFailure::fromErrno(path, kOperation, err);
-    for (char whole : complete)
-        if (!whole)
-            return false;
-    bytes.size = size;
-    return true;
-}
-
-void readAll(const std::string &path, Bytes &bytes) {
-    int raw;
-    do
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (raw < 0 && errno == EINTR);
-    if (raw < 0)
-        throw IoFailure::fromErrno(path, kOperation, errno);
-    Fd fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw IoFailure::fromErrno(path, kOperation, errno);
-    // Opening a directory for reading succeeds; reading it is what fails.
-    if (S_ISDIR(st.st_mode))
-        throw IoFailure::fromErrno(path, kOperation, EISDIR);
-
-    // The size is only a hint: the file may grow or shrink while it is read, and pipes or
-    // devices report none.
-    std::size_t hint =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    bytes.reserve(hint + 1);
-    if (hint >= kParallelReadBytes && !readInParallel(path, fd.get(), bytes, hint))
-        bytes.size = 0;
-    // Whatever follows, or everything when the parallel read did not apply, in one stream.
-    if (bytes.size > 0 && ::lseek(fd.get(), static_cast<off_t>(bytes.size), SEEK_SET) < 0)
-        throw IoFailure::fromErrno(path, kOperation, errno);
+// The pieces of the rest of a stream, up to its end.
+void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
+    auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    std::size_t carried = 0; // the start of a character cut at the end of the last piece
     for (;;) {
-        if (bytes.size == bytes.capacity())
-            bytes.reserve(bytes.capacity() * 2);
-        ssize_t got = ::read(fd.get(), bytes.data() + bytes.size, bytes.capacity() - bytes.size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoFailure::fromErrno(path, kOperation, errno);
-        }
-        if (got == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(got);
+        std::size_t have = carried + in.read(buffer.get() + carried, kRopeFilePieceBytes - carried);
+        bool atEnd = have < kRopeFilePieceBytes;
+        std::string_view got(buffer.get(), have);
+        std::size_t keep = atEnd ? have : completeLength(got);
+        carried = have - keep;
+        // The piece may take the buffer over; the bytes carried are copied out of it after.
+        const char *held = buffer.get();
+        pieces.push_back(BytePiece::of(got.substr(0, keep), buffer));
+        if (atEnd)
+            return;
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        std::memmove(buffer.get(), held + keep, carried);
     }
 }
 
 } // namespace
 
 RopeFileResult readRopeFile(const std::string &path) {
-    Bytes bytes;
-    readAll(path, bytes);
-    return decodeRopeBytes(std::string_view(bytes.data(), bytes.size));
+    try {
+        int raw;
+        do
+            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (raw < 0 && errno == EINTR);
+        if (raw < 0)
+            throw failure(path, errno);
+        Fd fd(raw);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            throw failure(path, errno);
+        // Opening a directory for reading succeeds; reading it is what fails.
+        if (S_ISDIR(st.st_mode))
+            throw failure(path, EISDIR);
+
+        // The size is only a hint: the file may grow or shrink while it is read, and pipes
+        // or devices report none.
+        std::vector<BytePiece> pieces;
+        std::size_t size =
+            S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+        std::size_t end = size > 0 ? readPiecesAt(path, fd.get(), size, pieces) : 0;
+        if (end > 0 && ::lseek(fd.get(), static_cast<off_t>(end), SEEK_SET) < 0)
+            throw failure(path, errno);
+        Stream rest(path, fd.get());
+        readPiecesOn(rest, pieces);
+        return decodePieces(std::move(pieces));
+    } catch (const std::bad_alloc &) {
+        throw failure(path, ENOMEM);
+    }
 }
 
 } // namespace korvel

@@ -4,6 +4,7 @@
 
 #include "platform/rope/RopeText.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,8 +19,14 @@ struct RopeFileRead {
 // The decoded text, or why no character set could be found or used.
 using RopeFileResult = std::variant<RopeFileRead, std::string>;
 
-// Throws IoFailure (operation "openFile") when the file cannot be opened or read; a directory
-// is of the kind "inappropriate type".
+// Files are read, checked and decoded this many bytes at a time, each piece kept only once
+// (as rope leaves when it is valid UTF-8): the memory a read takes beyond the text it gives
+// stays within a few pieces per thread.
+inline constexpr std::size_t kRopeFilePieceBytes = std::size_t{256} << 10;
+
+// Throws IoFailure (operation "openFile") and nothing else when the file cannot be opened or
+// read: a directory is of the kind "inappropriate type", a lack of memory "resource
+// exhausted".
 [[nodiscard]] RopeFileResult readRopeFile(const std::string &path);
 
 // Detection and decoding of bytes already in memory, as readRopeFile does them.

@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <random>
 #include <thread>
-#include <unistd.h>
 
 namespace korvel {
 namespace {
@@ -142,6 +151,175 @@ TEST(RopeFile, LargeFileIsReadWholeInParts) {
     EXPECT_EQ(read.text.byteSize(), static_cast<std::int64_t>(bytes.size()));
     EXPECT_TRUE(read.text.toUtf8() == bytes);
     read.text.checkInvariants();
+}
+
+// The text read, or why there is none.
+std::string textOf(const RopeFileResult &r) {
+    if (const auto *failure = std::get_if<std::string>(&r))
+        return "failure: " + *failure;
+    const RopeFileRead &read = std::get<RopeFileRead>(r);
+    read.text.checkInvariants();
+    return read.encoding + ": " + read.text.toUtf8();
+}
+
+// The bytes read as a regular file, through a pipe, and from memory.
+std::vector<std::string> readEachWay(const TempDir &dir, const std::string &bytes) {
+    std::vector<std::string> out;
+    out.push_back(textOf(readRopeFile(dir.file("each-way.txt", bytes))));
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    std::thread writer([&] {
+        for (std::size_t off = 0; off < bytes.size();) {
+            ssize_t n = ::write(fds[1], bytes.data() + off, bytes.size() - off);
+            if (n <= 0)
+                break;
+            off += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    out.push_back(textOf(readRopeFile("/dev/fd/" + std::to_string(fds[0]))));
+    writer.join();
+    ::close(fds[0]);
+    out.push_back(textOf(decodeRopeBytes(bytes)));
+    return out;
+}
+
+TEST(RopeFile, CharactersCutBetweenPiecesComeOutWhole) {
+    const std::size_t piece = kRopeFilePieceBytes;
+    struct Case {
+        const char *name;
+        std::size_t before; // bytes of the first piece before the cut character
+        std::string character;
+    } cases[] = {
+        {"emoji, 1 byte before the cut", piece - 1, "\U0001F600"},
+        {"emoji, 2 bytes before the cut", piece - 2, "\U0001F600"},
+        {"emoji, 3 bytes before the cut", piece - 3, "\U0001F600"},
+        {"three bytes, 2 before the cut", piece - 2, "\u65E5"},
+        {"two bytes, 1 before the cut", piece - 1, "\u00E9"},
+        {"carriage return before, newline after", piece - 1, "\r\n"},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same cut again one piece further on.
+        std::string bytes = std::string(c.before, 'x') + c.character;
+        bytes.resize(c.before + piece, 'y');
+        bytes += c.character + " caf\u00E9\r\n";
+        std::vector<std::string> expected(3, "UTF-8: " + bytes);
+        EXPECT_TRUE(readEachWay(dir, bytes) == expected);
+    }
+}
+
+TEST(RopeFile, ConvertedTextCutBetweenPiecesComesOutWhole) {
+    TempDir dir;
+    // UTF-16 code units and surrogate pairs cut between pieces: the low byte of U+20AC, 0xAC,
+    // looks like a continuation byte, so pieces begin in the middle of a code unit.
+    std::u16string wide = u"\uFEFF";
+    std::string text;
+    while (wide.size() * 2 < 3 * kRopeFilePieceBytes) {
+        wide += u"\u20AC\U0001F600a\r\n";
+        text += "\u20AC\U0001F600a\r\n";
+    }
+    std::string utf16(reinterpret_cast<const char *>(wide.data()), wide.size() * 2);
+    // Single bytes that grow to two, so that the converted text outgrows each piece.
+    std::ifstream in(fixture("windows-1252.txt"), std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string cp1252;
+    while (cp1252.size() < 3 * kRopeFilePieceBytes)
+        cp1252 += line;
+    RopeFileResult one = decodeRopeBytes(line);
+    ASSERT_TRUE(std::holds_alternative<RopeFileRead>(one));
+    std::string lineText = std::get<RopeFileRead>(one).text.toUtf8();
+    std::string cp1252Text;
+    for (std::size_t n = cp1252.size() / line.size(); n > 0; --n)
+        cp1252Text += lineText;
+
+    EXPECT_TRUE(readEachWay(dir, utf16) == std::vector<std::string>(3, "UTF-16: " + text));
+    EXPECT_TRUE(readEachWay(dir, cp1252) ==
+                std::vector<std::string>(3, "ibm-5348_P100-1997: " + cp1252Text));
+}
+
+TEST(RopeFile, FileChangingWhileReadGivesSomeTextWithoutBreaking) {
+    TempDir dir;
+    std::string p = dir.file("changing.txt", "");
+    std::string chunk;
+    while (chunk.size() < (std::size_t{1} << 20))
+        chunk += "gr\u00FC\u00DFe \U0001F600 \xE9 line\n"; // \xE9 makes some reads invalid UTF-8
+    std::atomic<bool> done{false};
+    std::atomic<int> changes{0};
+    std::thread changer([&] {
+        std::mt19937 rng(7);
+        int fd = ::open(p.c_str(), O_WRONLY);
+        for (; !done; ++changes) {
+            if (::write(fd, chunk.data(), chunk.size()) < 0)
+                break;
+            off_t size = ::lseek(fd, 0, SEEK_END);
+            if (size > (8 << 20) || rng() % 3 == 0) {
+                off_t to = static_cast<off_t>(rng() % static_cast<unsigned>(size));
+                if (::ftruncate(fd, to) != 0)
+                    break;
+                ::lseek(fd, to, SEEK_SET);
+            }
+        }
+        ::close(fd);
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int reads = 0; (reads < 30 || changes < 30) && std::chrono::steady_clock::now() < until;
+         ++reads) {
+        RopeFileResult r = readRopeFile(p);
+        if (auto *read = std::get_if<RopeFileRead>(&r))
+            read->text.checkInvariants();
+    }
+    done = true;
+    changer.join();
+    EXPECT_GE(changes, 30);
+}
+
+TEST(RopeFile, RefusedThreadsLeaveTheReadToTheCaller) {
+    TempDir dir;
+    std::string bytes;
+    while (bytes.size() < (std::size_t{12} << 20))
+        bytes += "gr\u00FC\u00DFe \U0001F600 line\n";
+    std::string p = dir.file("large.txt", bytes);
+    testing::shareWithNobody(dir.path());
+    testing::shareWithNobody(p);
+    std::string outcome = testing::runUnprivileged([&] {
+        if (!testing::refuseNewThreads())
+            return std::string("threads still start");
+        if (textOf(readRopeFile(p)) != "UTF-8: " + bytes)
+            return std::string("the file read wrong");
+        if (RopeText::fromValidUtf8(std::string_view(bytes)).toUtf8() != bytes)
+            return std::string("the text built wrong");
+        return std::string("read whole");
+    });
+    EXPECT_EQ(outcome, "read whole");
+}
+
+TEST(RopeFile, LackOfMemoryIsAnIoFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports a lack of memory itself";
+#endif
+    TempDir dir;
+    std::string p = dir.path() + "/big.txt";
+    std::filesystem::resize_file(dir.file("big.txt", ""), std::uintmax_t{1} << 30); // sparse
+    testing::shareWithNobody(dir.path());
+    testing::shareWithNobody(p);
+    std::string outcome = testing::runUnprivileged([&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20);
+        rlimit as{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &as) != 0)
+            return std::string("setrlimit failed");
+        try {
+            (void)readRopeFile(p);
+            return std::string("no failure");
+        } catch (const IoFailure &e) {
+            return e.text();
+        }
+    });
+    EXPECT_EQ(outcome, p + ": openFile: resource exhausted (Cannot allocate memory)");
 }
 
 TEST(RopeFile, ReadsFromAPipeWithoutASize) {

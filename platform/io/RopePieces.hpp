@@ -1,0 +1,67 @@
+// The bytes of a file while it is read, each held once: a piece that is valid UTF-8 already
+// cut into rope leaves, any other piece as raw bytes, until the character set that all the
+// pieces together decide is known. Private to the rope's file reader.
+#pragma once
+
+#include "platform/io/RopeFile.hpp"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace korvel::ropefile {
+
+// What the decoder needs to know of a piece's bytes.
+struct ByteScan {
+    bool empty = true;
+    bool validUtf8 = true;
+    bool ascii = true; // every byte below 0x80
+    // ASCII without ESC or "~{" (inside the piece; seams are the decoder's to check): the
+    // detector has no escape sequence to look for and reports "ASCII", or nothing.
+    bool plainAscii = true;
+    bool nul = false; // holds a NUL byte
+    char first = 0;
+    char last = 0;
+};
+
+class BytePiece {
+public:
+    BytePiece() = default;
+    // A piece that is not valid UTF-8 keeps its bytes: it takes over buffer, in which they
+    // lie, or views them where they are when buffer is null.
+    [[nodiscard]] static BytePiece of(std::string_view bytes, std::unique_ptr<char[]> &buffer);
+    [[nodiscard]] const ByteScan &scan() const { return scan_; }
+    // The bytes, chunk by chunk in order.
+    void forEachChunk(const std::function<void(std::string_view)> &f) const;
+    // The leaves of a piece that is valid UTF-8.
+    [[nodiscard]] RopePiece takeText() { return std::move(text_); }
+
+private:
+    ByteScan scan_;
+    RopePiece text_;
+    std::unique_ptr<char[]> owned_;
+    std::string_view raw_;
+    bool isRaw_ = false;
+};
+
+// Piece k of a stream covers the bytes from k * kRopeFilePieceBytes up to the next piece's
+// start, each moved past the continuation bytes there (three at most) so that no character
+// of valid UTF-8 is cut. Given the got bytes read from the nominal start, at most
+// kPieceLookahead past the nominal size, the piece's [begin, end) within them.
+inline constexpr std::size_t kPieceLookahead = 3;
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+[[nodiscard]] Span pieceSpan(const char *p, std::size_t got, std::size_t nominal, bool first);
+// The length of s without a character at its end that needs bytes still to come.
+[[nodiscard]] std::size_t completeLength(std::string_view s);
+
+// Calls fn(k) for every piece k of a stream, on several threads when there are many.
+void forEachPiece(std::size_t pieces, const std::function<void(std::size_t)> &fn);
+
+// The text of all the pieces in order, as readRopeFile gives it.
+[[nodiscard]] RopeFileResult decodePieces(std::vector<BytePiece> pieces);
+
+} // namespace korvel::ropefile

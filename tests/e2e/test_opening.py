@@ -1,0 +1,111 @@
+"""Opening files without a thread or memory to spare, on the real binary. Without threads the
+file is read all the same; without memory, at start-up the program ends with one line on
+standard error, and in the Open dialog it is an error on the bottom line and every buffer
+stays."""
+
+import os
+import subprocess
+import unittest
+
+from harness import KORVEL_BIN, EditorTestCase
+
+STATUS_ROW = 38
+BOTTOM_ROW = 39
+AS_LIMIT = 600 * 1000 * 1000  # bytes of address space, far below the 1 GiB file
+AS_FILE = 1 << 30
+AS_FAILURE = "big.txt: openFile: resource exhausted (Cannot allocate memory)"
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+class Opening(EditorTestCase):
+
+    def start(self, args, **kw):
+        ed = self.editor(args, **kw)
+        self.addCleanup(ed.close)
+        ed.wait_for(lambda rows: rows[STATUS_ROW].startswith("["), what="the status line")
+        return ed
+
+    def status(self, ed, text):
+        return ed.wait_for(lambda rows: rows[STATUS_ROW].startswith(text), what="status %r" % text)
+
+    def open_file(self, ed, path):
+        ed.keys("C-o")
+        ed.wait_for(lambda rows: rows[BOTTOM_ROW] == "Open:", what="the Open dialog")
+        ed.type(path)
+        ed.keys("Enter")
+
+    def edit_first_buffer(self, ed):
+        """Types into a.txt and leaves it unsaved."""
+        ed.keys("u", "u")
+        ed.type("unsaved ")
+        ed.keys("Escape")
+        self.status(ed, "[C] a.txt+")
+
+    def expect_error_and_buffer_kept(self, ed, failure):
+        rows = self.status(ed, "[Error] a.txt+")
+        self.assertEqual(rows[BOTTOM_ROW], failure)
+        ed.keys("n")  # any key leaves Error mode
+        rows = self.status(ed, "[C] a.txt+ (a.txt)")
+        self.assertEqual(rows[0], "1 unsaved first")
+        self.assertEqual(rows[BOTTOM_ROW], "")
+
+    def expect_startup_failure(self, ed, failure):
+        self.assertEqual(ed.wait_exit(timeout=20), 1)
+        self.assertEqual(ed.stderr(), "korvel: %s\n" % failure)
+        self.assertTrue(ed.stty_restored())
+
+    def big_sparse_file(self):
+        with open(self.path("big.txt"), "wb") as f:
+            f.truncate(AS_FILE)  # all NUL bytes: plain ASCII, read without the detector
+
+    def test_no_thread_to_spare(self):
+        # The limit on processes binds an ordinary user only. It is set once the editor runs,
+        # so that its terminal has its input thread and loading has none; as the same user,
+        # since root here may lack the capability to set another user's limits.
+        os.chmod(self.tmp, 0o755)
+        self.write("a.txt", "first\n")
+        self.write("cafe.txt", "caf\u00e9 cr\u00e8me\n")
+        with open(self.path("large.txt"), "w") as f:
+            f.write("gr\u00fc\u00dfe \U0001F600 line\n" * (1 << 20))
+        ed = self.start(AS_NOBODY[1:] + [KORVEL_BIN, "a.txt"], binary=AS_NOBODY[0])
+        subprocess.run(AS_NOBODY + ["prlimit", "--pid", str(self.editor_pid(ed)), "--nproc=1:1"],
+                       check=True)
+        self.edit_first_buffer(ed)
+        self.open_file(ed, "cafe.txt")
+        rows = self.status(ed, "[C] cafe.txt  (cafe.txt)")
+        self.assertEqual(rows[0], "1 caf\u00e9 cr\u00e8me")
+        self.open_file(ed, "large.txt")
+        rows = self.status(ed, "[C] large.txt  (large.txt)")
+        self.assertEqual(rows[0].split(None, 1), ["1", "gr\u00fc\u00dfe \U0001F600 line"])
+        ed.keys("C-Left", "C-Left")
+        rows = self.status(ed, "[C] a.txt+ (a.txt)")
+        self.assertEqual(rows[0], "1 unsaved first")
+
+    def test_no_memory_to_spare(self):
+        self.big_sparse_file()
+        ed = self.editor(["--as=%d" % AS_LIMIT, KORVEL_BIN, "big.txt"], binary="prlimit")
+        self.addCleanup(ed.close)
+        self.expect_startup_failure(ed, AS_FAILURE)
+
+        self.write("a.txt", "first\n")
+        ed = self.start(["--as=%d" % AS_LIMIT, KORVEL_BIN, "a.txt"], binary="prlimit")
+        self.edit_first_buffer(ed)
+        self.open_file(ed, "big.txt")
+        self.expect_error_and_buffer_kept(ed, AS_FAILURE)
+        # The memory of the failed read was given back: a file that fits still opens.
+        self.write("b.txt", "second\n")
+        self.open_file(ed, "b.txt")
+        rows = self.status(ed, "[C] b.txt  (b.txt)")
+        self.assertEqual(rows[0], "1 second")
+
+    def editor_pid(self, ed):
+        """The editor's process: the only child of the shell that runs it in the pane."""
+        shell = ed._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").stdout.strip()
+        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+            children = f.read().split()
+        self.assertEqual(len(children), 1, children)
+        return int(children[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
