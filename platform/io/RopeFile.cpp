@@ -41,6 +41,12 @@ IoFailure failure(const std::string &path, int err) {
     return IoFailure::fromErrno(path, kOperation, err);
 }
 
+void setBlocking(const std::string &path, int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        throw failure(path, errno);
+}
+
 // Reads up to n bytes at offset at, fewer only at the end of the file.
 std::size_t readAt(const std::string &path, int fd, char *into, std::size_t n, std::size_t at) {
     std::size_t done = 0;
@@ -57,10 +63,11 @@ std::size_t readAt(const std::string &path, int fd, char *into, std::size_t n, s
     return done;
 }
 
-// Reads on from the current offset.
+// Reads on from the current offset. A FIFO is opened without waiting for a writer; its first
+// read tells whether one is there, and from then on it is read like any other stream.
 class Stream {
 public:
-    Stream(const std::string &path, int fd) : path_(path), fd_(fd) {}
+    Stream(const std::string &path, int fd, bool fifo) : path_(path), fd_(fd), fifo_(fifo) {}
 
     // Up to n bytes, fewer only at the end.
     std::size_t read(char *into, std::size_t n) {
@@ -69,10 +76,22 @@ public:
             ssize_t got = ::read(fd_, into + done, n - done);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (fifo_) {
+                // Without a writer a FIFO reads as ended at once; with one it has data, or
+                // would block until some comes.
+                if (got == 0)
+                    throw IoFailure(path_, kOperation, ioErrorKind(EPIPE),
+                                    "no process has the FIFO open for writing");
+                if (got < 0 && errno != EAGAIN)
+                    throw failure(path_, errno);
+                setBlocking(path_, fd_);
+                fifo_ = false;
+                got = std::max<ssize_t>(got, 0);
+            } else if (got < 0) {
                 throw failure(path_, errno);
-            if (got == 0)
+            } else if (got == 0) {
                 break;
+            }
             done += static_cast<std::size_t>(got);
         }
         return done;
@@ -81,6 +100,7 @@ public:
 private:
     const std::string &path_;
     int fd_;
+    bool fifo_;
 };
 
 // The pieces of [0, size) of a regular file, read in parallel; the offset where they end,
@@ -128,9 +148,10 @@ void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
 
 RopeFileResult readRopeFile(const std::string &path) {
     try {
+        // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
         int raw;
         do
-            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (raw < 0 && errno == EINTR);
         if (raw < 0)
             throw failure(path, errno);
@@ -141,6 +162,9 @@ RopeFileResult readRopeFile(const std::string &path) {
         // Opening a directory for reading succeeds; reading it is what fails.
         if (S_ISDIR(st.st_mode))
             throw failure(path, EISDIR);
+        bool fifo = S_ISFIFO(st.st_mode);
+        if (!fifo)
+            setBlocking(path, fd.get());
 
         // The size is only a hint: the file may grow or shrink while it is read, and pipes
         // or devices report none.
@@ -150,7 +174,7 @@ RopeFileResult readRopeFile(const std::string &path) {
         std::size_t end = size > 0 ? readPiecesAt(path, fd.get(), size, pieces) : 0;
         if (end > 0 && ::lseek(fd.get(), static_cast<off_t>(end), SEEK_SET) < 0)
             throw failure(path, errno);
-        Stream rest(path, fd.get());
+        Stream rest(path, fd.get(), fifo);
         readPiecesOn(rest, pieces);
         return decodePieces(std::move(pieces));
     } catch (const std::bad_alloc &) {

@@ -25,8 +25,9 @@ using RopeFileResult = std::variant<RopeFileRead, std::string>;
 inline constexpr std::size_t kRopeFilePieceBytes = std::size_t{256} << 10;
 
 // Throws IoFailure (operation "openFile") and nothing else when the file cannot be opened or
-// read: a directory is of the kind "inappropriate type", a lack of memory "resource
-// exhausted".
+// read: a directory is of the kind "inappropriate type", a FIFO that no process writes to
+// "resource vanished", and a lack of memory "resource exhausted". Never waits for a writer
+// to open a FIFO.
 [[nodiscard]] RopeFileResult readRopeFile(const std::string &path);
 
 // Detection and decoding of bytes already in memory, as readRopeFile does them.

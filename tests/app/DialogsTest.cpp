@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace korvel {
 namespace {
@@ -235,13 +236,27 @@ TEST_F(FileDialogs, OpenMissingPathGivesAnEmptyBufferNamedAsTyped) {
     EXPECT_EQ(r._esBufferZipper.bzBefore.size(), 1u);
 }
 
-TEST_F(FileDialogs, OpenDirectoryIsAnErrorAndKeepsTheBuffers) {
-    const EditorState s = stateWithBuffers({bufferWith("a"), bufferWith("b|")}, 1);
-    EditorState r = press(typeKeys(run(openFileDialog, s), dir_.string()), enter());
-    EXPECT_EQ(r._esMode, EditorMode::Error);
-    ASSERT_TRUE(r._esError.has_value());
-    EXPECT_EQ(r._esError->kind(), "inappropriate type");
-    EXPECT_EQ(r._esBufferZipper, s._esBufferZipper);
+TEST_F(FileDialogs, UnreadablePathsAreErrorsAndKeepTheBuffers) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char *kind;
+    } cases[] = {
+        {dir_.string(), "inappropriate type"},
+        // Nothing writes to it: the open neither waits nor gives an empty buffer.
+        {fifo, "resource vanished"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const EditorState s =
+            stateWithBuffers({bufferWith("a"), modifiedBuffer("unsaved|"), bufferWith("c")}, 1);
+        EditorState r = press(typeKeys(run(openFileDialog, s), c.path), enter());
+        EXPECT_EQ(r._esMode, EditorMode::Error);
+        ASSERT_TRUE(r._esError.has_value());
+        EXPECT_EQ(r._esError->kind(), c.kind);
+        EXPECT_EQ(r._esBufferZipper, s._esBufferZipper);
+    }
 }
 
 TEST(Dialogs, CloseCurrentBufferKeepsTheOnlyOne) {

@@ -1,10 +1,13 @@
-"""Opening files without a thread or memory to spare, on the real binary. Without threads the
-file is read all the same; without memory, at start-up the program ends with one line on
-standard error, and in the Open dialog it is an error on the bottom line and every buffer
-stays."""
+"""Opening files that cannot be read as asked, on the real binary: a FIFO without a writer, no
+thread to spare, no memory to spare. At start-up each ends the program with one line on
+standard error; in the Open dialog it is an error on the bottom line and every buffer stays."""
 
+import fcntl
 import os
+import struct
 import subprocess
+import termios
+import time
 import unittest
 
 from harness import KORVEL_BIN, EditorTestCase
@@ -14,6 +17,7 @@ BOTTOM_ROW = 39
 AS_LIMIT = 600 * 1000 * 1000  # bytes of address space, far below the 1 GiB file
 AS_FILE = 1 << 30
 AS_FAILURE = "big.txt: openFile: resource exhausted (Cannot allocate memory)"
+FIFO_FAILURE = "fifo: openFile: resource vanished (no process has the FIFO open for writing)"
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
@@ -57,6 +61,39 @@ class Opening(EditorTestCase):
     def big_sparse_file(self):
         with open(self.path("big.txt"), "wb") as f:
             f.truncate(AS_FILE)  # all NUL bytes: plain ASCII, read without the detector
+
+    def test_fifo_without_writer(self):
+        os.mkfifo(self.path("fifo"))
+        started = time.time()
+        ed = self.editor(["fifo"])
+        self.addCleanup(ed.close)
+        self.expect_startup_failure(ed, FIFO_FAILURE)
+        self.assertLess(time.time() - started, 10)
+
+        self.write("a.txt", "first\n")
+        ed = self.start(["a.txt"])
+        self.edit_first_buffer(ed)
+        self.open_file(ed, "fifo")
+        self.expect_error_and_buffer_kept(ed, FIFO_FAILURE)
+
+    def test_fifo_with_a_writer_is_read_to_its_end(self):
+        os.mkfifo(self.path("fifo"))
+        # The writer's end stays open until the editor has taken what was sent.
+        writer = os.open(self.path("fifo"), os.O_RDWR)
+        os.write(writer, b"sent\nthrough\n")
+        ed = self.editor(["fifo"])
+        self.addCleanup(ed.close)
+        deadline = time.time() + 10
+        while self.unread(writer) > 0 and time.time() < deadline:
+            time.sleep(0.02)
+        os.close(writer)
+        rows = ed.wait_for(lambda rows: rows[0] == "1 sent", what="the text sent")
+        self.assertEqual(rows[1], "2 through")
+        self.assertTrue(rows[STATUS_ROW].startswith("[C] fifo  (fifo)"), rows[STATUS_ROW])
+
+    @staticmethod
+    def unread(fd):
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
     def test_no_thread_to_spare(self):
         # The limit on processes binds an ordinary user only. It is set once the editor runs,

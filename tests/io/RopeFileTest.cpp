@@ -276,6 +276,56 @@ TEST(RopeFile, FileChangingWhileReadGivesSomeTextWithoutBreaking) {
     EXPECT_GE(changes, 30);
 }
 
+TEST(RopeFile, FifoWithoutAWriterFailsAtOnce) {
+    TempDir dir;
+    std::string p = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] {
+        try {
+            (void)readRopeFile(p);
+            return std::string("no failure");
+        } catch (const IoFailure &e) {
+            return e.text();
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ::close(::open(p.c_str(), O_WRONLY | O_NONBLOCK)); // lets a waiting open go on
+        FAIL() << "the read waits for a writer";
+    }
+    EXPECT_EQ(reading.get(), p + ": openFile: resource vanished (no process has the FIFO open "
+                                 "for writing)");
+}
+
+TEST(RopeFile, FifoIsReadToTheEndOfWhatItsWriterSends) {
+    TempDir dir;
+    std::string p = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    // A writer that is there before the reader, and leaves once the reader has taken what
+    // was sent so far; more than a pipe holds is sent in all.
+    int writer = ::open(p.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::string sent = "first part\n";
+    ASSERT_EQ(::write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::string rest(std::size_t{200} << 10, 'z');
+    std::thread sender([&] {
+        int unread = 1;
+        for (int i = 0; i < 1000 && unread > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::ioctl(writer, FIONREAD, &unread);
+        }
+        for (std::size_t off = 0; off < rest.size();) {
+            ssize_t n = ::write(writer, rest.data() + off, rest.size() - off);
+            if (n <= 0)
+                break;
+            off += static_cast<std::size_t>(n);
+        }
+        ::close(writer);
+    });
+    RopeFileResult r = readRopeFile(p);
+    sender.join();
+    EXPECT_EQ(textOf(r), "UTF-8: " + sent + rest);
+}
+
 TEST(RopeFile, RefusedThreadsLeaveTheReadToTheCaller) {
     TempDir dir;
     std::string bytes;
