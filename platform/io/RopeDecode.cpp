@@ -171,10 +171,13 @@ bool readAsUtf8(const std::string &charset, bool validUtf8, bool ascii) {
     return !ascii && !isWideUnicode(charset);
 }
 
-// When the detector's answer cannot change the result, it is not asked: plain ASCII is
-// UTF-8 whatever it says.
+// When the detector's answer cannot change the result, it is not asked. Plain ASCII is
+// UTF-8 whatever it says. For valid UTF-8 with multi-byte characters only a wide Unicode
+// answer would count: this uchardet gives one only for a byte-order mark, whose bytes FE and
+// FF never occur in UTF-8; later releases also guess UTF-16 and UTF-32 from the pattern of
+// zero bytes, so text that holds NUL bytes is still shown to the detector.
 bool detectorCannotMatter(const ByteScan &all) {
-    return all.plainAscii;
+    return all.plainAscii || (all.validUtf8 && !all.ascii && !all.nul);
 }
 
 // Converted UTF-8 collected into pieces of the rope.

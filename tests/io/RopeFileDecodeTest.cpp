@@ -10,6 +10,8 @@
 namespace korvel {
 namespace {
 
+using namespace std::literals;
+
 std::string describe(const RopeFileResult &r) {
     if (const auto *failure = std::get_if<std::string>(&r))
         return "failure: " + *failure;
@@ -17,17 +19,28 @@ std::string describe(const RopeFileResult &r) {
     return read.encoding + ": " + read.text.toUtf8();
 }
 
-// Plain ASCII from the first 8 pieces, ASCII with escape sequences from 12, or anything.
-std::string randomText(std::mt19937 &rng, std::size_t kinds) {
-    static const char32_t pieces[] = {
-        U'a', U'Z', U' ', U'\n',     U'\r', U'\t',     U'\0', U'~',      U'{', U'\x1B',   U'$',
-        U'(', U'é', U'ß', U'\u00A0', U'日', U'\uFEFF', U'😀',  U'\u2003', U'Ж', U'\uFFFF', U'\x7F'};
-    kinds = std::min(kinds, std::size(pieces));
+std::string randomText(std::mt19937 &rng, std::u32string_view pieces, std::size_t kinds,
+                       std::size_t length = 400) {
+    kinds = std::min(kinds, pieces.size());
     std::string s;
-    std::size_t n = std::uniform_int_distribution<std::size_t>(0, 400)(rng);
+    std::size_t n = std::uniform_int_distribution<std::size_t>(0, length)(rng);
     for (std::size_t i = 0; i < n; ++i)
         utf8Append(s, pieces[std::uniform_int_distribution<std::size_t>(0, kinds - 1)(rng)]);
     return s;
+}
+
+// Plain ASCII from the first 8 pieces, ASCII with escape sequences from 12, or anything.
+std::string randomText(std::mt19937 &rng, std::size_t kinds) {
+    static const std::u32string_view pieces =
+        U"aZ \n\r\t\0~{\x1B$(éß\u00A0日\uFEFF😀\u2003Ж\uFFFF\x7F"sv;
+    return randomText(rng, pieces, kinds);
+}
+
+// Mostly four-byte characters, the text the detector is slowest on; from 6 pieces on also
+// NUL, byte-order mark and escape.
+std::string emojiText(std::mt19937 &rng, std::size_t kinds, std::size_t length = 400) {
+    static const std::u32string_view pieces = U"😀🎉👍\U0001F3FD𝄞\n\0\uFEFF\x1B é"sv;
+    return randomText(rng, pieces, kinds, length);
 }
 
 void expectSameAsIcu(std::string_view bytes) {
@@ -56,6 +69,12 @@ TEST(RopeFileDecode, DirectRouteMatchesIcuOnChosenInputs) {
         "surrogate \xED\xA0\x80", // not UTF-8
         "\xF0\x9F\x98\x80 emoji",
         "nbsp only \xA0",
+        "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\n",
+        std::string("\xF0\x9F\x98\x80\0\xF0\x9F\x98\x80\0", 10), // NUL: the detector decides
+        "\xEF\xBB\xBF\xF0\x9F\x98\x80",
+        "\xF0\x9F\x98\x80 \x1B$B",
+        "\xF0\x9F\x98\x80 \xE9", // not UTF-8
+        "\xF0\x9F\x98", // cut short
     };
     for (const std::string &bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
@@ -75,6 +94,24 @@ TEST(RopeFileDecode, DirectRouteMatchesIcuOnRandomTexts) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         expectSameAsIcu(bytes);
     }
+}
+
+TEST(RopeFileDecode, DirectRouteMatchesIcuOnEmojiTexts) {
+    std::mt19937 rng(20261230);
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes = emojiText(rng, i % 2 == 0 ? 5 : 100);
+        if (i % 13 == 0 && !bytes.empty())
+            bytes[bytes.size() / 2] = '\xC0';
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        expectSameAsIcu(bytes);
+    }
+    // Many pieces of emoji lines, once without and once with a NUL byte near the end.
+    std::string lines;
+    while (lines.size() < 3 * kRopeFilePieceBytes)
+        lines += emojiText(rng, 5, 60) + "\n";
+    expectSameAsIcu(lines);
+    lines[lines.size() - 10] = '\0';
+    expectSameAsIcu(lines);
 }
 
 TEST(RopeFileDecode, DirectRouteMatchesIcuAcrossThreadedScans) {
