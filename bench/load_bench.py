@@ -2,7 +2,8 @@
 """Times loadBuffer on large files and reports its peak memory.
 
 Makes the inputs under /tmp/korvel-bench if they are missing (100 MB ASCII, 100 MB UTF-8
-with non-ASCII text, 100 MB of emoji lines, 1 GB ASCII), then runs the load_bench program
+with non-ASCII text, 100 MB of emoji lines, 100 MB of ASCII ending in Latin-1, which goes
+through the detector and ICU, 1 GB ASCII), then runs the load_bench program
 once per file and run under /usr/bin/time -v. For the emoji file it also times the whole
 editor from its start to its first frame. Peak memory is judged against 1.15 times the file
 plus a fixed allowance. Environment: KORVEL_BUILD (default build/release), KORVEL_BENCH_DIR.
@@ -30,17 +31,21 @@ UTF8_WORDS = ["Grüße", "aus", "Köln", "naïve", "café", "über", "Ελλην
 # Four-byte characters only, the text the character-set detector is slowest on.
 EMOJI_WORDS = [chr(c) * k for c in range(0x1F600, 0x1F650, 7) for k in (1, 3)]
 
+LATIN1_TAIL = "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n".encode("latin-1") * 200
+
 TARGETS = [
-    ("ascii-100M.txt", 100 * MB, ASCII_WORDS, 0.2),
-    ("utf8-100M.txt", 100 * MB, UTF8_WORDS, 0.3),
-    ("emoji-100M.txt", 100 * MB, EMOJI_WORDS, 0.3),
-    ("ascii-1G.txt", 1024 * MB, ASCII_WORDS, 1.5),
+    ("ascii-100M.txt", 100 * MB, ASCII_WORDS, b"", 0.2),
+    ("utf8-100M.txt", 100 * MB, UTF8_WORDS, b"", 0.3),
+    ("emoji-100M.txt", 100 * MB, EMOJI_WORDS, b"", 0.3),
+    ("latin1-tail-100M.txt", 100 * MB, ASCII_WORDS, LATIN1_TAIL, 1.0),
+    ("ascii-1G.txt", 1024 * MB, ASCII_WORDS, b"", 1.5),
 ]
 FIRST_FRAME = [("emoji-100M.txt", 0.3)]
 
 
-def make(path, size, words):
-    """Whole lines up to at least size bytes, so that no character is cut at the end."""
+def make(path, size, words, tail):
+    """Whole lines up to at least size bytes, so that no character is cut at the end, then
+    the tail."""
     if os.path.exists(path) and os.path.getsize(path) >= size:
         return
     rng = random.Random(7)
@@ -55,6 +60,7 @@ def make(path, size, words):
         while written < size:
             f.write(block)
             written += len(block)
+        f.write(tail)
     os.replace(tmp, path)
 
 
@@ -86,9 +92,9 @@ def main():
         sys.exit(f"load_bench: {program} is missing; build the bench targets first")
     os.makedirs(DIR, exist_ok=True)
     failed = False
-    for name, size, words, target in TARGETS:
+    for name, size, words, tail, target in TARGETS:
         path = os.path.join(DIR, name)
-        make(path, size, words)
+        make(path, size, words, tail)
         size = os.path.getsize(path)
         runs = [run_once(program, path) for _ in range(RUNS)]
         best = min(r[0] for r in runs)

@@ -9,6 +9,8 @@
 #include <uchardet/uchardet.h>
 #include <unicode/ucnv.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -268,12 +270,25 @@ RopeFileResult decodeWith(const std::string &charset, const ByteSource &source, 
     return RopeFileRead{out.text(), std::move(encoding)};
 }
 
+// The leaves of pieces read on other threads go back to those threads' malloc arenas when
+// freed, where the converted text, made on this thread, cannot reuse them: unless their
+// pages are given back as the conversion goes, the text comes on top of the file.
+constexpr std::size_t kGiveBackBytes = std::size_t{4} << 20;
+
 // The bytes of the pieces in order, each piece let go of once passed on.
 ByteSource consuming(std::vector<BytePiece> &pieces) {
     return [&pieces](const std::function<void(std::string_view)> &f) {
+        std::size_t freed = 0;
         for (BytePiece &p : pieces) {
-            p.forEachChunk(f);
+            p.forEachChunk([&](std::string_view chunk) {
+                f(chunk);
+                freed += chunk.size();
+            });
             p = BytePiece();
+            if (freed >= kGiveBackBytes) {
+                malloc_trim(0);
+                freed = 0;
+            }
         }
     };
 }
@@ -299,7 +314,7 @@ RopeText textOf(std::vector<BytePiece> &pieces) {
 
 } // namespace
 
-BytePiece BytePiece::of(std::string_view bytes, std::unique_ptr<char[]> &buffer) {
+BytePiece BytePiece::of(std::string_view bytes, PieceBuffer &buffer) {
     BytePiece p;
     p.scan_ = scanOf(bytes);
     if (p.scan_.validUtf8) {
@@ -381,7 +396,7 @@ RopeFileResult decodeRopeBytes(std::string_view bytes) {
         std::size_t nominal = std::min(kRopeFilePieceBytes, bytes.size() - from);
         std::size_t got = std::min(nominal + kPieceLookahead, bytes.size() - from);
         Span s = pieceSpan(bytes.data() + from, got, nominal, k == 0);
-        std::unique_ptr<char[]> none;
+        PieceBuffer none;
         pieces[k] = BytePiece::of(bytes.substr(from + s.begin, s.end - s.begin), none);
     });
     return decodePieces(std::move(pieces));

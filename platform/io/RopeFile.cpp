@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,20 @@ using namespace ropefile;
 namespace {
 
 constexpr const char *kOperation = "openFile";
-constexpr std::size_t kBufferBytes = kRopeFilePieceBytes + kPieceLookahead;
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kMappedBytes = (kPieceBufferBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+
+// A buffer of the thread's own that the last piece read did not keep.
+thread_local PieceBuffer spareBuffer;
+
+PieceBuffer takeBuffer() {
+    return spareBuffer ? std::move(spareBuffer) : newPieceBuffer();
+}
+
+void keepSpare(PieceBuffer &buffer) {
+    if (buffer)
+        spareBuffer = std::move(buffer);
+}
 
 class Fd {
 public:
@@ -113,10 +127,11 @@ std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
     forEachPiece(count, [&](std::size_t k) {
         std::size_t from = k * kRopeFilePieceBytes;
         std::size_t nominal = std::min(kRopeFilePieceBytes, size - from);
-        auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        PieceBuffer buffer = takeBuffer();
         std::size_t got = readAt(path, fd, buffer.get(), nominal + kPieceLookahead, from);
         Span s = pieceSpan(buffer.get(), got, nominal, k == 0);
         pieces[k] = BytePiece::of(std::string_view(buffer.get() + s.begin, s.end - s.begin), buffer);
+        keepSpare(buffer);
         if (k + 1 == count)
             lastEnd = from + s.end;
     });
@@ -125,7 +140,7 @@ std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
 
 // The pieces of the rest of a stream, up to its end.
 void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
-    auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    PieceBuffer buffer = takeBuffer();
     std::size_t carried = 0; // the start of a character cut at the end of the last piece
     for (;;) {
         std::size_t have = carried + in.read(buffer.get() + carried, kRopeFilePieceBytes - carried);
@@ -137,14 +152,30 @@ void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
         const char *held = buffer.get();
         pieces.push_back(BytePiece::of(got.substr(0, keep), buffer));
         if (atEnd)
-            return;
+            return keepSpare(buffer);
         if (!buffer)
-            buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+            buffer = newPieceBuffer();
         std::memmove(buffer.get(), held + keep, carried);
     }
 }
 
 } // namespace
+
+namespace ropefile {
+
+void PieceBufferUnmap::operator()(char *p) const {
+    ::munmap(p, kMappedBytes);
+}
+
+PieceBuffer newPieceBuffer() {
+    void *p = ::mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return PieceBuffer(static_cast<char *>(p));
+}
+
+} // namespace ropefile
 
 RopeFileResult readRopeFile(const std::string &path) {
     try {
@@ -176,6 +207,7 @@ RopeFileResult readRopeFile(const std::string &path) {
             throw failure(path, errno);
         Stream rest(path, fd.get(), fifo);
         readPiecesOn(rest, pieces);
+        spareBuffer.reset();
         return decodePieces(std::move(pieces));
     } catch (const std::bad_alloc &) {
         throw failure(path, ENOMEM);

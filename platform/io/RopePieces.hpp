@@ -25,12 +25,27 @@ struct ByteScan {
     char last = 0;
 };
 
+// Piece k of a stream covers the bytes from k * kRopeFilePieceBytes up to the next piece's
+// start, each moved past the continuation bytes there (three at most) so that no character
+// of valid UTF-8 is cut.
+inline constexpr std::size_t kPieceLookahead = 3;
+
+// What a piece is read into: memory mapped for it alone, so that a piece kept raw gives its
+// memory back as soon as it is let go of, whichever thread read it (freed heap memory stays
+// with the malloc arena of the thread that took it).
+struct PieceBufferUnmap {
+    void operator()(char *p) const;
+};
+using PieceBuffer = std::unique_ptr<char[], PieceBufferUnmap>;
+inline constexpr std::size_t kPieceBufferBytes = kRopeFilePieceBytes + kPieceLookahead;
+[[nodiscard]] PieceBuffer newPieceBuffer(); // throws std::bad_alloc
+
 class BytePiece {
 public:
     BytePiece() = default;
     // A piece that is not valid UTF-8 keeps its bytes: it takes over buffer, in which they
     // lie, or views them where they are when buffer is null.
-    [[nodiscard]] static BytePiece of(std::string_view bytes, std::unique_ptr<char[]> &buffer);
+    [[nodiscard]] static BytePiece of(std::string_view bytes, PieceBuffer &buffer);
     [[nodiscard]] const ByteScan &scan() const { return scan_; }
     // The bytes, chunk by chunk in order.
     void forEachChunk(const std::function<void(std::string_view)> &f) const;
@@ -40,16 +55,13 @@ public:
 private:
     ByteScan scan_;
     RopePiece text_;
-    std::unique_ptr<char[]> owned_;
+    PieceBuffer owned_;
     std::string_view raw_;
     bool isRaw_ = false;
 };
 
-// Piece k of a stream covers the bytes from k * kRopeFilePieceBytes up to the next piece's
-// start, each moved past the continuation bytes there (three at most) so that no character
-// of valid UTF-8 is cut. Given the got bytes read from the nominal start, at most
-// kPieceLookahead past the nominal size, the piece's [begin, end) within them.
-inline constexpr std::size_t kPieceLookahead = 3;
+// Given the got bytes read from a piece's nominal start, at most kPieceLookahead past its
+// nominal size, the piece's [begin, end) within them.
 struct Span {
     std::size_t begin = 0;
     std::size_t end = 0;
