@@ -21,7 +21,8 @@ namespace ropefile {
 
 namespace {
 
-constexpr std::size_t kPiecesPerPart = 8;
+// Runs of 2 MiB: few enough for little overhead, many enough to share out evenly.
+constexpr std::size_t kPiecesPerRun = 8;
 
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -81,8 +82,6 @@ ByteScan scanOfAll(const std::vector<BytePiece> &pieces) {
         all.ascii = all.ascii && s.ascii;
         all.plainAscii = all.plainAscii && s.plainAscii && !tildeBrace;
         all.nul = all.nul || s.nul;
-        if (all.empty)
-            all.first = s.first;
         all.last = s.last;
         all.empty = false;
     }
@@ -353,12 +352,11 @@ std::size_t completeLength(std::string_view s) {
     return s.size();
 }
 
-void forEachPiece(std::size_t pieces, const std::function<void(std::size_t)> &fn) {
-    std::size_t parts = (pieces + kPiecesPerPart - 1) / kPiecesPerPart;
-    parallelFor(parts, [&](std::size_t part) {
-        for (std::size_t k = part * kPiecesPerPart; k < std::min(pieces, (part + 1) * kPiecesPerPart);
-             ++k)
-            fn(k);
+void forEachRunOfPieces(std::size_t pieces,
+                        const std::function<void(std::size_t, std::size_t)> &fn) {
+    std::size_t runs = (pieces + kPiecesPerRun - 1) / kPiecesPerRun;
+    parallelFor(runs, [&](std::size_t run) {
+        fn(run * kPiecesPerRun, std::min(pieces, (run + 1) * kPiecesPerRun));
     });
 }
 
@@ -391,13 +389,15 @@ RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
 RopeFileResult decodeRopeBytes(std::string_view bytes) {
     std::size_t count = (bytes.size() + kRopeFilePieceBytes - 1) / kRopeFilePieceBytes;
     std::vector<BytePiece> pieces(count);
-    forEachPiece(count, [&](std::size_t k) {
-        std::size_t from = k * kRopeFilePieceBytes;
-        std::size_t nominal = std::min(kRopeFilePieceBytes, bytes.size() - from);
-        std::size_t got = std::min(nominal + kPieceLookahead, bytes.size() - from);
-        Span s = pieceSpan(bytes.data() + from, got, nominal, k == 0);
-        PieceBuffer none;
-        pieces[k] = BytePiece::of(bytes.substr(from + s.begin, s.end - s.begin), none);
+    forEachRunOfPieces(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            std::size_t from = k * kRopeFilePieceBytes;
+            std::size_t nominal = std::min(kRopeFilePieceBytes, bytes.size() - from);
+            std::size_t got = std::min(nominal + kPieceLookahead, bytes.size() - from);
+            Span s = pieceSpan(bytes.data() + from, got, nominal, k == 0);
+            PieceBuffer none;
+            pieces[k] = BytePiece::of(bytes.substr(from + s.begin, s.end - s.begin), none);
+        }
     });
     return decodePieces(std::move(pieces));
 }

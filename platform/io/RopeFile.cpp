@@ -4,11 +4,13 @@
 #include "platform/io/RopePieces.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "platform/text/Parallel.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,18 +25,6 @@ namespace {
 constexpr const char *kOperation = "openFile";
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kMappedBytes = (kPieceBufferBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-
-// A buffer of the thread's own that the last piece read did not keep.
-thread_local PieceBuffer spareBuffer;
-
-PieceBuffer takeBuffer() {
-    return spareBuffer ? std::move(spareBuffer) : newPieceBuffer();
-}
-
-void keepSpare(PieceBuffer &buffer) {
-    if (buffer)
-        spareBuffer = std::move(buffer);
-}
 
 class Fd {
 public:
@@ -117,6 +107,34 @@ private:
     bool fifo_;
 };
 
+// Buffers handed on from one run of pieces to the next, so that each thread maps about one:
+// mapping one for every run nearly doubles the time a large file takes.
+class BufferPool {
+public:
+    BufferPool() { spare_.reserve(parallelThreads()); }
+    PieceBuffer take() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!spare_.empty()) {
+                PieceBuffer b = std::move(spare_.back());
+                spare_.pop_back();
+                return b;
+            }
+        }
+        return newPieceBuffer();
+    }
+    // Never more than one a thread, so there is always room.
+    void give(PieceBuffer b) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (b && spare_.size() < spare_.capacity())
+            spare_.push_back(std::move(b));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<PieceBuffer> spare_;
+};
+
 // The pieces of [0, size) of a regular file, read in parallel; the offset where they end,
 // which is size unless the file changed meanwhile.
 std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
@@ -124,23 +142,29 @@ std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
     std::size_t count = (size + kRopeFilePieceBytes - 1) / kRopeFilePieceBytes;
     pieces.resize(count);
     std::size_t lastEnd = 0;
-    forEachPiece(count, [&](std::size_t k) {
-        std::size_t from = k * kRopeFilePieceBytes;
-        std::size_t nominal = std::min(kRopeFilePieceBytes, size - from);
-        PieceBuffer buffer = takeBuffer();
-        std::size_t got = readAt(path, fd, buffer.get(), nominal + kPieceLookahead, from);
-        Span s = pieceSpan(buffer.get(), got, nominal, k == 0);
-        pieces[k] = BytePiece::of(std::string_view(buffer.get() + s.begin, s.end - s.begin), buffer);
-        keepSpare(buffer);
-        if (k + 1 == count)
-            lastEnd = from + s.end;
+    BufferPool pool;
+    forEachRunOfPieces(count, [&](std::size_t first, std::size_t last) {
+        PieceBuffer buffer = pool.take(); // reused until a piece keeps it
+        for (std::size_t k = first; k < last; ++k) {
+            if (!buffer)
+                buffer = newPieceBuffer();
+            std::size_t from = k * kRopeFilePieceBytes;
+            std::size_t nominal = std::min(kRopeFilePieceBytes, size - from);
+            std::size_t got = readAt(path, fd, buffer.get(), nominal + kPieceLookahead, from);
+            Span s = pieceSpan(buffer.get(), got, nominal, k == 0);
+            std::string_view bytes(buffer.get() + s.begin, s.end - s.begin);
+            pieces[k] = BytePiece::of(bytes, buffer);
+            if (k + 1 == count)
+                lastEnd = from + s.end;
+        }
+        pool.give(std::move(buffer));
     });
     return lastEnd;
 }
 
 // The pieces of the rest of a stream, up to its end.
 void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
-    PieceBuffer buffer = takeBuffer();
+    PieceBuffer buffer = newPieceBuffer();
     std::size_t carried = 0; // the start of a character cut at the end of the last piece
     for (;;) {
         std::size_t have = carried + in.read(buffer.get() + carried, kRopeFilePieceBytes - carried);
@@ -152,7 +176,7 @@ void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
         const char *held = buffer.get();
         pieces.push_back(BytePiece::of(got.substr(0, keep), buffer));
         if (atEnd)
-            return keepSpare(buffer);
+            return;
         if (!buffer)
             buffer = newPieceBuffer();
         std::memmove(buffer.get(), held + keep, carried);
@@ -207,7 +231,6 @@ RopeFileResult readRopeFile(const std::string &path) {
             throw failure(path, errno);
         Stream rest(path, fd.get(), fifo);
         readPiecesOn(rest, pieces);
-        spareBuffer.reset();
         return decodePieces(std::move(pieces));
     } catch (const std::bad_alloc &) {
         throw failure(path, ENOMEM);

@@ -70,8 +70,10 @@ struct Span {
 // The length of s without a character at its end that needs bytes still to come.
 [[nodiscard]] std::size_t completeLength(std::string_view s);
 
-// Calls fn(k) for every piece k of a stream, on several threads when there are many.
-void forEachPiece(std::size_t pieces, const std::function<void(std::size_t)> &fn);
+// Calls fn(first, last) for runs of consecutive pieces [first, last) that together cover
+// every piece of a stream, on several threads when there are many.
+void forEachRunOfPieces(std::size_t pieces,
+                        const std::function<void(std::size_t, std::size_t)> &fn);
 
 // The text of all the pieces in order, as readRopeFile gives it.
 [[nodiscard]] RopeFileResult decodePieces(std::vector<BytePiece> pieces);
