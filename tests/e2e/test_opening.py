@@ -1,6 +1,7 @@
-"""Opening files that cannot be read as asked, on the real binary: a FIFO without a writer, no
-thread to spare, no memory to spare. At start-up each ends the program with one line on
-standard error; in the Open dialog it is an error on the bottom line and every buffer stays."""
+"""Opening files on the real binary when the system stands in the way. A FIFO without a writer
+and a lack of memory end the program at start-up with one line on standard error, and in the
+Open dialog are an error on the bottom line with every buffer kept; a FIFO with a writer is
+read to its end, and without a thread to spare files open all the same."""
 
 import fcntl
 import os
@@ -18,7 +19,7 @@ AS_LIMIT = 600 * 1000 * 1000  # bytes of address space, far below the 1 GiB file
 AS_FILE = 1 << 30
 AS_FAILURE = "big.txt: openFile: resource exhausted (Cannot allocate memory)"
 FIFO_FAILURE = "fifo: openFile: resource vanished (no process has the FIFO open for writing)"
-AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+RUN_AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
 class Opening(EditorTestCase):
@@ -104,8 +105,8 @@ class Opening(EditorTestCase):
         self.write("cafe.txt", "caf\u00e9 cr\u00e8me\n")
         with open(self.path("large.txt"), "w") as f:
             f.write("gr\u00fc\u00dfe \U0001F600 line\n" * (1 << 20))
-        ed = self.start(AS_NOBODY[1:] + [KORVEL_BIN, "a.txt"], binary=AS_NOBODY[0])
-        subprocess.run(AS_NOBODY + ["prlimit", "--pid", str(self.editor_pid(ed)), "--nproc=1:1"],
+        ed = self.start(RUN_AS_NOBODY[1:] + [KORVEL_BIN, "a.txt"], binary=RUN_AS_NOBODY[0])
+        subprocess.run(RUN_AS_NOBODY + ["prlimit", "--pid", str(self.editor_pid(ed)), "--nproc=1:1"],
                        check=True)
         self.edit_first_buffer(ed)
         self.open_file(ed, "cafe.txt")
