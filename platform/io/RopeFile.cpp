@@ -84,8 +84,7 @@ public:
                 // Without a writer a FIFO reads as ended at once; with one it has data, or
                 // would block until some comes.
                 if (got == 0)
-                    throw IoFailure(path_, kOperation, ioErrorKind(EPIPE),
-                                    "no process has the FIFO open for writing");
+                    throw IoFailure(path_, kOperation, ioErrorKind(EPIPE), "no writer");
                 if (got < 0 && errno != EAGAIN)
                     throw failure(path_, errno);
                 setBlocking(path_, fd_);

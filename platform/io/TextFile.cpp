@@ -133,7 +133,8 @@ void writeInPlace(const std::string &path, const std::string &target, const stru
     Descriptor fd(::open(target.c_str(), flags, 0666));
     if (fd.get() < 0) {
         if (errno == ENXIO && st && S_ISFIFO(st->st_mode))
-            throw IoFailure(path, "openFile", ioErrorKind(ENXIO), "no reader");
+            // Nobody at the other end, as for a reader that went away.
+            throw IoFailure(path, "openFile", ioErrorKind(EPIPE), "no reader");
         fail(path, "openFile", errno);
     }
     int fl = ::fcntl(fd.get(), F_GETFL);

@@ -18,7 +18,7 @@ BOTTOM_ROW = 39
 AS_LIMIT = 600 * 1000 * 1000  # bytes of address space, far below the 1 GiB file
 AS_FILE = 1 << 30
 AS_FAILURE = "big.txt: openFile: resource exhausted (Cannot allocate memory)"
-FIFO_FAILURE = "fifo: openFile: resource vanished (no process has the FIFO open for writing)"
+FIFO_FAILURE = "fifo: openFile: resource vanished (no writer)"
 RUN_AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 

@@ -87,7 +87,7 @@ class Saving(EditorTestCase):
         ed.type("pipe")
         ed.keys("Enter")
         rows = self.status(ed, "[Error]")
-        self.assertEqual(rows[BOTTOM_ROW], "pipe: openFile: does not exist (no reader)")
+        self.assertEqual(rows[BOTTOM_ROW], "pipe: openFile: resource vanished (no reader)")
         ed.keys("Escape")
         self.status(ed, "[C] fresh.txt+ (no path)")
         self.assertTrue(stat.S_ISFIFO(os.stat(self.path("pipe")).st_mode))

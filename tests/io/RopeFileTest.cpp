@@ -292,8 +292,7 @@ TEST(RopeFile, FifoWithoutAWriterFailsAtOnce) {
         ::close(::open(p.c_str(), O_WRONLY | O_NONBLOCK)); // lets a waiting open go on
         FAIL() << "the read waits for a writer";
     }
-    EXPECT_EQ(reading.get(), p + ": openFile: resource vanished (no process has the FIFO open "
-                                 "for writing)");
+    EXPECT_EQ(reading.get(), p + ": openFile: resource vanished (no writer)");
 }
 
 TEST(RopeFile, FifoIsReadToTheEndOfWhatItsWriterSends) {

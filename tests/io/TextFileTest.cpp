@@ -270,7 +270,7 @@ TEST_F(TextFile, FifoWithoutReaderFailsAtOnce) {
     ::alarm(10); // waiting for a reader would block for good: end the test loudly instead
     IoFailure e = failureOf(p.string(), rope("text"));
     ::alarm(0);
-    EXPECT_EQ(e.text(), p.string() + ": openFile: does not exist (no reader)");
+    EXPECT_EQ(e.text(), p.string() + ": openFile: resource vanished (no reader)");
     EXPECT_TRUE(fs::is_fifo(p));
     expectOnlyFiles(dir_, {"pipe"});
 }
