@@ -140,6 +140,10 @@ inline constexpr FieldLens<BufferZipper, Buffer> bzAtLens{&BufferZipper::bzAt};
 // Editing primitives.
 [[nodiscard]] Buffer insertText(const RopeText& s, const Buffer& b);
 [[nodiscard]] Buffer deleteText(std::int64_t count, const Buffer& b);
+// insertText and deleteText with the point first set to `at`, leaving goalColumn as it was:
+// a replay of many edits sets it once, from its last step.
+[[nodiscard]] Buffer insertTextAt(std::int64_t at, const RopeText& s, Buffer b);
+[[nodiscard]] Buffer deleteTextAt(std::int64_t at, std::int64_t count, Buffer b);
 [[nodiscard]] Buffer insertTextUndoable(const RopeText& s, const Buffer& b);
 [[nodiscard]] Buffer deleteTextUndoable(std::int64_t count, const Buffer& b);
 [[nodiscard]] Buffer cleanupWhitespace(const Buffer& b);

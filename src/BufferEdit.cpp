@@ -2,6 +2,7 @@
 #include "src/Buffer.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvel {
 
@@ -9,32 +10,41 @@ bool isWhitespaceChar(char32_t c) {
     return std::find(whitespaceChars.begin(), whitespaceChars.end(), c) != whitespaceChars.end();
 }
 
-Buffer insertText(const RopeText &s, const Buffer &b) {
-    auto [before, after] = splitRopeAt(b.point, b.text);
-    Buffer r = b;
-    r.text = ropeAppend(ropeAppend(before, s), after);
-    r.point = b.point + ropeLength(s);
-    r.goalColumn = columnAt(r.point, r.text);
-    r.lastInsertedText = s;
-    r.lastChange = Range{b.point, r.point};
+Buffer insertTextAt(std::int64_t at, const RopeText &s, Buffer b) {
+    auto [before, after] = splitRopeAt(at, b.text);
+    b.text = ropeAppend(ropeAppend(before, s), after);
+    b.point = at + ropeLength(s);
+    b.lastInsertedText = s;
+    b.lastChange = Range{at, b.point};
     // The mark travels with the text after the insertion point.
-    if (b.mark >= b.point)
-        r.mark = b.mark + ropeLength(s);
+    if (b.mark >= at)
+        b.mark += ropeLength(s);
+    return b;
+}
+
+Buffer deleteTextAt(std::int64_t at, std::int64_t count, Buffer b) {
+    auto [before, after] = splitRopeAt(at, b.text);
+    auto [removed, rest] = splitRopeAt(count, after);
+    b.text = ropeAppend(before, rest);
+    b.point = at;
+    b.lastChange = Range{at, at};
+    // Shifting by what was really removed equals shifting by count for every count of zero
+    // or more, and keeps a negative count from pushing the mark forward.
+    if (b.mark >= at)
+        b.mark = std::max(at, b.mark - ropeLength(removed));
+    b.lastDeletedText = std::move(removed);
+    return b;
+}
+
+Buffer insertText(const RopeText &s, const Buffer &b) {
+    Buffer r = insertTextAt(b.point, s, b);
+    r.goalColumn = columnAt(r.point, r.text);
     return r;
 }
 
 Buffer deleteText(std::int64_t count, const Buffer &b) {
-    auto [before, after] = splitRopeAt(b.point, b.text);
-    auto [removed, rest] = splitRopeAt(count, after);
-    Buffer r = b;
-    r.text = ropeAppend(before, rest);
+    Buffer r = deleteTextAt(b.point, count, b);
     r.goalColumn = columnAt(r.point, r.text);
-    r.lastDeletedText = removed;
-    r.lastChange = Range{b.point, b.point};
-    // Shifting by what was really removed equals shifting by count for every count of zero
-    // or more, and keeps a negative count from pushing the mark forward.
-    if (b.mark >= b.point)
-        r.mark = std::max(b.point, b.mark - ropeLength(removed));
     return r;
 }
 
