@@ -80,6 +80,29 @@ RopeText ropeAppend(const RopeText &a, const RopeText &b) {
     return RopeText(rope::concat(a.root(), b.root()));
 }
 
+RopeText ropeConcat(const std::vector<RopeText> &parts) {
+    // Short parts are gathered into one run of bytes and built once, so many small pieces
+    // (typed characters) cost no tree join each; a long part joins as the tree it is.
+    NodePtr out;
+    std::string bytes;
+    auto flush = [&] {
+        out = rope::concat(out, rope::build(bytes));
+        bytes.clear();
+    };
+    for (const RopeText &p : parts) {
+        if (static_cast<std::size_t>(p.byteSize()) > rope::limits().leafMax) {
+            flush();
+            out = rope::concat(out, p.root());
+        } else if (p.root() && p.root()->height == 0) {
+            bytes.append(rope::asLeaf(*p.root()).text());
+        } else {
+            p.forEachChunk(0, p.length(), [&bytes](std::string_view c) { bytes.append(c); });
+        }
+    }
+    flush();
+    return RopeText(std::move(out));
+}
+
 RopeText ropeReverse(const RopeText &t) {
     std::string fwd = t.toUtf8();
     std::string out(fwd.size(), '\0');

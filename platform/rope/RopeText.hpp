@@ -150,6 +150,8 @@ private:
 [[nodiscard]] RopeText ropeTakeWhileEnd(const std::function<bool(char32_t)> &p, const RopeText &t);
 [[nodiscard]] RopeText ropeAppend(const RopeText &a, const RopeText &b); // O(log n)
 [[nodiscard]] RopeText ropeReverse(const RopeText &t);                   // linear
+// All the parts joined in order: linear in the bytes of the short parts, O(log n) per long one.
+[[nodiscard]] RopeText ropeConcat(const std::vector<RopeText> &parts);
 // Split at every "\n", dropping the newlines; a final "\n" gives no empty last line,
 // the empty text gives no lines. Each line shares the rope's nodes.
 [[nodiscard]] std::vector<RopeText> ropeLines(const RopeText &t);
