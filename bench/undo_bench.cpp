@@ -1,5 +1,6 @@
-// Undo and redo of one editing stretch of 10,000 typed characters at the end of texts of
-// 1 MB to 1 GB, and the heap that the stretch keeps per typed character.
+// Undo and redo of one editing stretch of typed characters at the end of texts of 1 MB to 1 GB
+// (10,000 characters, and the 2,029 keys of the whole-program undo run), the time per undone
+// character, and the heap that the stretch keeps per typed character.
 #include "app/Commands.hpp"
 #include "src/Buffer.hpp"
 #include "src/TermDraw.hpp"
@@ -59,8 +60,6 @@ void operator delete[](void *p, std::size_t) noexcept {
 namespace korvel {
 namespace {
 
-constexpr std::int64_t kStretch = 10'000;
-
 // Lines of 79 letters and a newline; built once per size and shared by the benchmarks.
 const RopeText &textOfSize(std::int64_t bytes) {
     static std::map<std::int64_t, RopeText> texts;
@@ -78,46 +77,61 @@ const RopeText &textOfSize(std::int64_t bytes) {
     return texts.emplace(bytes, RopeText::fromValidUtf8(std::move(all))).first->second;
 }
 
-// The buffer at the end of the text with one closed group of kStretch typed characters,
+// The buffer at the end of the text with one closed group of `count` typed characters,
 // a newline after every 64, each typed as the main loop types it.
-Buffer typedStretch(const RopeText &text) {
+Buffer typedStretch(const RopeText &text, std::int64_t count) {
     presetScreenSize(80, 24);
     Buffer b = newBuffer();
     b.text = text;
     b = beginUndoGroup(moveEndOfText(b));
-    for (std::int64_t i = 0; i < kStretch; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         char32_t c = i % 65 == 64 ? U'\n' : static_cast<char32_t>(U'a' + i % 26);
         b = showPoint(insertTextUndoable(RopeText::fromChar(c), flagModified(b)));
     }
     return endUndoGroup(b);
 }
 
+// Time per replayed character, shown in seconds.
+benchmark::Counter perEdit(std::int64_t count) {
+    return benchmark::Counter(static_cast<double>(count),
+                              benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+// Arguments: the text's size in bytes, the characters typed.
 void BM_UndoTypingStretch(benchmark::State &state) {
     const RopeText &text = textOfSize(state.range(0));
     std::int64_t before = liveBytes.load();
-    Buffer typed = typedStretch(text);
+    Buffer typed = typedStretch(text, state.range(1));
     std::int64_t kept = liveBytes.load() - before;
     for (auto _ : state) {
         Buffer undone = undo(typed);
         benchmark::DoNotOptimize(undone.point);
     }
     state.counters["heap_bytes_per_typed_char"] =
-        static_cast<double>(kept) / static_cast<double>(kStretch);
+        static_cast<double>(kept) / static_cast<double>(state.range(1));
+    state.counters["per_edit"] = perEdit(state.range(1));
 }
 BENCHMARK(BM_UndoTypingStretch)
-    ->Arg(1 << 20)
-    ->Arg(1 << 26)
-    ->Arg(1 << 30)
-    ->Unit(benchmark::kMillisecond);
+    ->Args({1 << 20, 10'000})
+    ->Args({1 << 26, 10'000})
+    ->Args({1 << 30, 10'000})
+    ->Args({1 << 30, 2'029})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RedoTypingStretch(benchmark::State &state) {
-    Buffer undone = undo(typedStretch(textOfSize(state.range(0))));
+    Buffer undone = undo(typedStretch(textOfSize(state.range(0)), state.range(1)));
     for (auto _ : state) {
         Buffer redone = redo(undone);
         benchmark::DoNotOptimize(redone.point);
     }
+    state.counters["per_edit"] = perEdit(state.range(1));
 }
-BENCHMARK(BM_RedoTypingStretch)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoTypingStretch)
+    ->Args({1 << 20, 10'000})
+    ->Args({1 << 30, 10'000})
+    ->Args({1 << 30, 2'029})
+    ->Unit(benchmark::kMicrosecond);
 
 // One typed character at the end of the text in an open group, the main loop's typing step
 // without the frame; the history grows with the iterations.
@@ -136,13 +150,13 @@ BENCHMARK(BM_TypeCharacterAtEnd)->Arg(1 << 20)->Arg(1 << 30)->Unit(benchmark::kM
 // The same through the command, as "z" runs it.
 void BM_UndoChangeCommand(benchmark::State &state) {
     EditorState s;
-    s._esBufferZipper.bzAt = typedStretch(textOfSize(state.range(0)));
+    s._esBufferZipper.bzAt = typedStretch(textOfSize(state.range(0)), state.range(1));
     for (auto _ : state) {
         EditorState r = undoChange(TermHandle{}, s);
         benchmark::DoNotOptimize(r._esBufferZipper.bzAt.point);
     }
 }
-BENCHMARK(BM_UndoChangeCommand)->Arg(1 << 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoChangeCommand)->Args({1 << 30, 2'029})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace korvel
