@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,24 @@ BENCHMARK(BM_UndoTypingStretch)
     ->Args({1 << 30, 10'000})
     ->Args({1 << 30, 2'029})
     ->Unit(benchmark::kMicrosecond);
+
+// The same with the caches emptied before each undo, as after a stretch of typing and
+// drawing: each edit's record and text is then a fetch from memory.
+void BM_UndoTypingStretchCold(benchmark::State &state) {
+    Buffer typed = typedStretch(textOfSize(state.range(0)), state.range(1));
+    std::vector<char> evict(std::size_t{64} << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        Buffer undone = undo(typed);
+        benchmark::DoNotOptimize(undone.point);
+    }
+    state.counters["per_edit"] = perEdit(state.range(1));
+}
+BENCHMARK(BM_UndoTypingStretchCold)->Args({1 << 30, 2'029})->Unit(benchmark::kMicrosecond);
 
 void BM_RedoTypingStretch(benchmark::State &state) {
     Buffer undone = undo(typedStretch(textOfSize(state.range(0)), state.range(1)));
