@@ -10,13 +10,6 @@
 #include <unistd.h>
 
 namespace korvel {
-namespace {
-
-// How long the rest of an escape sequence may take to arrive before the bytes so far are
-// taken as they are (a lone ESC as the escape key).
-constexpr int kEscapeWaitMs = 25;
-
-} // namespace
 
 void TermHandle::Impl::startReader() {
     WakePipe pipe = wakePipe();
@@ -59,9 +52,10 @@ void TermHandle::Impl::readLoop() {
     std::string pending;       // the start of a sequence waiting for its remaining bytes
     std::int64_t lastRead = 0; // when the last bytes came, for the latency log
     char buffer[4096];
+    const int escapeWait = static_cast<int>(config.escapeWait.count());
     for (;;) {
         pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        int ready = poll(fds, 2, pending.empty() ? -1 : kEscapeWaitMs);
+        int ready = poll(fds, 2, pending.empty() ? -1 : escapeWait);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

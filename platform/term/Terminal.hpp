@@ -4,6 +4,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/term/InputEvent.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +23,9 @@ struct TermConfig {
     std::string termName; // the terminal type, from TERM
     int inputFd = 0;
     int outputFd = 1;
+    // How long the rest of an escape sequence may take to arrive before the bytes so far
+    // are taken as they are (a lone ESC as the escape key).
+    std::chrono::milliseconds escapeWait{25};
 };
 
 // From the environment (TERM) and standard input and output; throws TermError

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -114,7 +115,11 @@ protected:
         close(slave);
     }
 
-    void open() { term = openTerminal({"xterm-256color", slave, slave}); }
+    void open(std::chrono::milliseconds escapeWait = TermConfig{}.escapeWait) {
+        TermConfig config{"xterm-256color", slave, slave};
+        config.escapeWait = escapeWait;
+        term = openTerminal(config);
+    }
 
     // What the layer has written so far.
     std::string output() {
@@ -170,27 +175,34 @@ TEST_F(PtyTest, TakesOverAndGivesBackTheTerminal) {
 }
 
 TEST_F(PtyTest, ReadsKeysOneAtATime) {
-    open();
+    // The escape wait never runs out here, so however the bytes are split between reads,
+    // they give the same keys.
+    open(std::chrono::hours(1));
     type("\x13\x1bm\x1b[1;5Cx");
     EXPECT_EQ(nextInputEvent(term), ctrlEvent(U's'));
     EXPECT_EQ(nextInputEvent(term), metaEvent(U'm'));
     EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Right, {InputModifier::Ctrl}));
     EXPECT_EQ(nextInputEvent(term), charEvent(U'x'));
-    // A lone ESC becomes the escape key once no more bytes follow.
-    type("\x1b");
-    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc));
-    // A sequence split across two reads is still one key.
+    // Sequences split across two reads are still one key each.
     type("\x1b[1;");
     usleep(5000);
     type("2D");
     EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Left, {InputModifier::Shift}));
-    // An ESC whose wait ran out while the caller was busy is the escape key, whatever came
-    // after it.
+    type("\x1b");
+    usleep(50000); // past the standard wait: this one is longer
+    type("m");
+    EXPECT_EQ(nextInputEvent(term), metaEvent(U'm'));
+}
+
+TEST_F(PtyTest, AnEscapeWhoseWaitRanOutIsTheEscapeKey) {
+    open(std::chrono::milliseconds(0));
+    type("\x1b");
+    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc));
+    // Whatever comes after it once it has been decided is keys of its own.
     type("x\x1b");
     EXPECT_EQ(nextInputEvent(term), charEvent(U'x'));
-    usleep(40000);
+    EXPECT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc));
     type("[A");
-    ASSERT_EQ(nextInputEvent(term), namedEvent(KeyKind::Esc)); // else the rest would block
     EXPECT_EQ(nextInputEvent(term), charEvent(U'['));
     EXPECT_EQ(nextInputEvent(term), charEvent(U'A'));
 }
