@@ -319,19 +319,24 @@ bool KeyTable::isProperPrefix(std::string_view input) const {
     });
 }
 
-DecodedInput decodeInput(const KeyTable &table, std::string_view bytes, bool moreMayFollow) {
-    DecodedInput out;
+std::size_t decodeInput(const KeyTable &table, std::string_view bytes, bool moreMayFollow,
+                        std::vector<InputEvent> &events) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         Step step = decodeOne(table, bytes.substr(pos), moreMayFollow, true);
-        if (step.needMore) {
-            out.leftover = std::string(bytes.substr(pos));
+        if (step.needMore)
             break;
-        }
         pos += std::max<std::size_t>(step.used, 1);
         if (step.event)
-            out.events.push_back(std::move(*step.event));
+            events.push_back(std::move(*step.event));
     }
+    return pos;
+}
+
+DecodedInput decodeInput(const KeyTable &table, std::string_view bytes, bool moreMayFollow) {
+    DecodedInput out;
+    std::size_t used = decodeInput(table, bytes, moreMayFollow, out.events);
+    out.leftover = std::string(bytes.substr(used));
     return out;
 }
 

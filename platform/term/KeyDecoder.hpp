@@ -43,6 +43,10 @@ struct DecodedInput {
 // and unknown escape sequences are dropped whole, so nothing is ever typed from them.
 [[nodiscard]] DecodedInput decodeInput(const KeyTable &table, std::string_view bytes,
                                        bool moreMayFollow);
+// The same, appending the events to `events`, whose storage a caller decoding every read
+// can keep; gives the number of bytes used, the rest being the leftover.
+std::size_t decodeInput(const KeyTable &table, std::string_view bytes, bool moreMayFollow,
+                        std::vector<InputEvent> &events);
 
 // Modifiers as the layer lists them: Shift, Meta, Ctrl, each at most once.
 [[nodiscard]] std::vector<InputModifier> modifierList(bool shift, bool meta, bool ctrl);

@@ -7,12 +7,12 @@
 #include "platform/term/Terminal.hpp"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 namespace korvel {
 
@@ -42,24 +42,36 @@ struct TermHandle::Impl {
     std::atomic<bool> sizeStale{true};
     std::pair<std::int64_t, std::int64_t> size{0, 0};
 
-    // Input: the reading thread hands events to nextInputEvent through the queue.
+    // Input. The reading thread decodes each read's bytes and publishes their events as one
+    // batch; nextInputEvent takes events from the batch it holds without a system call and,
+    // once that is used up, swaps in the published one, sleeping on the futex word
+    // `published` only when there is none. Both batches keep their storage.
+    struct Batch {
+        std::vector<InputEvent> events;
+        std::vector<std::int64_t> arrivals; // with a latency log only: when each one arrived
+    };
     KeyTable keys;
     std::thread reader;
     int wakeRead = -1;
     int wakeWrite = -1;
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<InputEvent> events; // guarded by mutex
-    // With a latency log only: when each event in `events` arrived (guarded by mutex).
-    std::unique_ptr<TermLog> log;
-    std::deque<std::int64_t> arrivals;
+    std::mutex mutex; // held only to add to or swap out `incoming`, never while waiting
+    Batch incoming;          // guarded by mutex
     bool inputEnded = false; // guarded by mutex
     std::string inputError;  // guarded by mutex
+    std::atomic<std::uint32_t> published{0}; // bumped after each change of the above
+    std::atomic<bool> sleeping{false};       // the caller waits on `published`
+    Batch taken;                             // the caller's own
+    std::size_t takenNext = 0;
+    std::uint32_t takenUpTo = 0; // the `published` value of the last swap
+    std::unique_ptr<TermLog> log;
 
     void startReader();
     void stopReader();
     void readLoop();
-    void push(std::vector<InputEvent> decoded, std::int64_t arrival);
+    void publish(std::vector<InputEvent> &decoded, std::int64_t arrival);
+    void endInput(std::string error);
+    void wakeCaller();
+    [[nodiscard]] InputEvent takeEvent();
 
     void flush();
     void shutdown();

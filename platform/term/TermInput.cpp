@@ -5,11 +5,34 @@
 #include "platform/term/TermSignals.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <linux/futex.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace korvel {
+namespace {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t *futexWord(std::atomic<std::uint32_t> &word) {
+    return reinterpret_cast<std::uint32_t *>(&word);
+}
+
+// Returns at once when word no longer holds expected; may also return early for no reason.
+void futexWait(std::atomic<std::uint32_t> &word, std::uint32_t expected) {
+    syscall(SYS_futex, futexWord(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void futexWakeOne(std::atomic<std::uint32_t> &word) {
+    syscall(SYS_futex, futexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+} // namespace
 
 void TermHandle::Impl::startReader() {
     WakePipe pipe = wakePipe();
@@ -28,44 +51,61 @@ void TermHandle::Impl::stopReader() {
         }
         reader.join();
     }
-    std::lock_guard lock(mutex);
-    inputEnded = true;
-    arrived.notify_all();
+    endInput("");
 }
 
-void TermHandle::Impl::push(std::vector<InputEvent> decoded, std::int64_t arrival) {
+// Sequentially consistent with the caller's `sleeping` then `published`: either the caller
+// sees the new value and does not sleep, or this sees it sleeping and wakes it.
+void TermHandle::Impl::wakeCaller() {
+    published.fetch_add(1);
+    if (sleeping.load())
+        futexWakeOne(published);
+}
+
+void TermHandle::Impl::publish(std::vector<InputEvent> &decoded, std::int64_t arrival) {
     if (decoded.empty())
-        return;
+        return; // bytes that complete no event leave the caller asleep
     {
         std::lock_guard lock(mutex);
-        for (auto &e : decoded) {
-            events.push_back(std::move(e));
-            if (log)
-                arrivals.push_back(arrival);
-        }
+        incoming.events.insert(incoming.events.end(), std::make_move_iterator(decoded.begin()),
+                               std::make_move_iterator(decoded.end()));
+        if (log)
+            incoming.arrivals.insert(incoming.arrivals.end(), decoded.size(), arrival);
     }
-    // Notified after unlocking, so that the woken thread does not block on the mutex.
-    arrived.notify_all();
+    decoded.clear();
+    wakeCaller();
+}
+
+void TermHandle::Impl::endInput(std::string error) {
+    {
+        std::lock_guard lock(mutex);
+        if (inputEnded)
+            return;
+        inputEnded = true;
+        inputError = std::move(error);
+    }
+    wakeCaller();
 }
 
 void TermHandle::Impl::readLoop() {
-    std::string pending;       // the start of a sequence waiting for its remaining bytes
-    std::int64_t lastRead = 0; // when the last bytes came, for the latency log
+    std::string pending;               // the start of a sequence waiting for its remaining bytes
+    std::vector<InputEvent> decoded;   // reused for every read
+    std::int64_t lastRead = 0;         // when the last bytes came, for the latency log
     char buffer[4096];
-    const int escapeWait = static_cast<int>(config.escapeWait.count());
+    const auto wait = config.escapeWait.count();
+    const int escapeWait = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     for (;;) {
         pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
         int ready = poll(fds, 2, pending.empty() ? -1 : escapeWait);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            std::lock_guard lock(mutex);
-            inputError = std::string("cannot wait for input: ") + std::strerror(errno);
-            break;
+            return endInput(std::string("cannot wait for input: ") + std::strerror(errno));
         }
         if (ready == 0) {
-            push(decodeInput(keys, pending, false).events, lastRead);
+            (void)decodeInput(keys, pending, false, decoded);
             pending.clear();
+            publish(decoded, lastRead);
             continue;
         }
         if (fds[1].revents & POLLIN) {
@@ -82,7 +122,8 @@ void TermHandle::Impl::readLoop() {
                 auto [width, height] = windowSizeOf(config.outputFd);
                 if (width <= 0 || height <= 0)
                     std::tie(width, height) = windowSizeOf(config.inputFd);
-                push({resizeEvent(width, height)}, log ? monotonicNs() : 0);
+                decoded.push_back(resizeEvent(width, height));
+                publish(decoded, log ? monotonicNs() : 0);
             }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -91,26 +132,49 @@ void TermHandle::Impl::readLoop() {
                 lastRead = monotonicNs();
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (n <= 0) {
-                std::lock_guard lock(mutex);
-                inputError = n == 0
-                                 ? "the terminal's input ended"
-                                 : std::string("cannot read the terminal: ") + std::strerror(errno);
-                break;
+            if (n <= 0)
+                return endInput(n == 0 ? "the terminal's input ended"
+                                       : std::string("cannot read the terminal: ") +
+                                             std::strerror(errno));
+            std::string_view bytes(buffer, static_cast<std::size_t>(n));
+            if (pending.empty()) {
+                pending.assign(bytes.substr(decodeInput(keys, bytes, true, decoded)));
+            } else {
+                pending.append(bytes);
+                pending.erase(0, decodeInput(keys, pending, true, decoded));
             }
-            pending.append(buffer, static_cast<std::size_t>(n));
-            DecodedInput decoded = decodeInput(keys, pending, true);
-            pending = std::move(decoded.leftover);
-            push(std::move(decoded.events), lastRead);
+            publish(decoded, lastRead);
         } else if (fds[0].revents & POLLNVAL) {
-            std::lock_guard lock(mutex);
-            inputError = "the terminal's input is closed";
-            break;
+            return endInput("the terminal's input is closed");
         }
     }
-    std::lock_guard lock(mutex);
-    inputEnded = true;
-    arrived.notify_all();
+}
+
+InputEvent TermHandle::Impl::takeEvent() {
+    for (;;) {
+        if (takenNext < taken.events.size()) {
+            if (log)
+                log->taken(taken.arrivals[takenNext]);
+            return std::move(taken.events[takenNext++]);
+        }
+        const std::uint32_t seen = published.load();
+        if (seen != takenUpTo) {
+            taken.events.clear();
+            taken.arrivals.clear();
+            takenNext = 0;
+            std::lock_guard lock(mutex);
+            std::swap(taken, incoming);
+            // Once input has ended nothing more is published: look again on every call.
+            takenUpTo = inputEnded ? seen - 1 : seen;
+            if (taken.events.empty() && inputEnded)
+                throw TermError(inputError.empty() ? "the terminal is closed" : inputError);
+            continue;
+        }
+        sleeping.store(true);
+        if (published.load() == seen)
+            futexWait(published, seen);
+        sleeping.store(false);
+    }
 }
 
 InputEvent nextInputEvent(const TermHandle &handle) {
@@ -118,17 +182,7 @@ InputEvent nextInputEvent(const TermHandle &handle) {
     if (!impl || !impl->open)
         throw TermError("the terminal is not open");
     impl->flush();
-    std::unique_lock lock(impl->mutex);
-    impl->arrived.wait(lock, [&] { return !impl->events.empty() || impl->inputEnded; });
-    if (impl->events.empty())
-        throw TermError(impl->inputError.empty() ? "the terminal is closed" : impl->inputError);
-    InputEvent event = std::move(impl->events.front());
-    impl->events.pop_front();
-    if (impl->log) {
-        impl->log->taken(impl->arrivals.front());
-        impl->arrivals.pop_front();
-    }
-    return event;
+    return impl->takeEvent();
 }
 
 } // namespace korvel
