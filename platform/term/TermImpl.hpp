@@ -23,7 +23,6 @@ struct TermHandle::Impl {
     Impl &operator=(const Impl &) = delete;
 
     TermConfig config;
-    termios saved{};
     bool open = false;
 
     // Output, used from the caller's thread only. What a call asks for is sent when the
@@ -37,6 +36,8 @@ struct TermHandle::Impl {
     bool cursorPending = false;
     std::string out;
     std::atomic<bool> resized{false};
+    // The terminal was taken again after a stop: its screen is blank until drawn whole.
+    std::atomic<bool> screenLost{false};
     // The display size, measured again only after a resize: asking the kernel on every
     // frame costs a system call or two per key.
     std::atomic<bool> sizeStale{true};

@@ -94,6 +94,11 @@ void TermHandle::Impl::readLoop() {
     char buffer[4096];
     const auto wait = config.escapeWait.count();
     const int escapeWait = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+    auto measuredSize = [this] {
+        auto size = windowSizeOf(config.outputFd);
+        return size.first > 0 && size.second > 0 ? size : windowSizeOf(config.inputFd);
+    };
+    std::pair<std::int64_t, std::int64_t> reported = measuredSize();
     for (;;) {
         pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
         int ready = poll(fds, 2, pending.empty() ? -1 : escapeWait);
@@ -109,21 +114,25 @@ void TermHandle::Impl::readLoop() {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            bool quit = false, resize = false;
+            bool quit = false, resize = false, continued = false;
             ssize_t n;
             while ((n = read(wakeRead, buffer, sizeof buffer)) > 0)
                 for (ssize_t i = 0; i < n; ++i)
-                    (buffer[i] == 'q' ? quit : resize) = true;
+                    (buffer[i] == 'q' ? quit : buffer[i] == 'c' ? continued : resize) = true;
             if (quit)
                 return;
-            if (resize) {
+            // A resize while the process was stopped sent its signal to the shell.
+            auto measured = resize || continued ? measuredSize() : reported;
+            if (resize || measured != reported) {
+                reported = measured;
                 resized.store(true);
                 sizeStale.store(true);
-                auto [width, height] = windowSizeOf(config.outputFd);
-                if (width <= 0 || height <= 0)
-                    std::tie(width, height) = windowSizeOf(config.inputFd);
-                decoded.push_back(resizeEvent(width, height));
+                decoded.push_back(resizeEvent(measured.first, measured.second));
                 publish(decoded, log ? monotonicNs() : 0);
+            }
+            if (continued) {
+                screenLost.store(true);
+                wakeCaller();
             }
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -168,6 +177,10 @@ InputEvent TermHandle::Impl::takeEvent() {
             takenUpTo = inputEnded ? seen - 1 : seen;
             if (taken.events.empty() && inputEnded)
                 throw TermError(inputError.empty() ? "the terminal is closed" : inputError);
+            continue;
+        }
+        if (screenLost.load()) {
+            flush();
             continue;
         }
         sleeping.store(true);

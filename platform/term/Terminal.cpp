@@ -58,6 +58,14 @@ TermHandle::Impl::~Impl() {
 void TermHandle::Impl::flush() {
     if (!open)
         return;
+    if (screenLost.exchange(false)) {
+        writer.forget();
+        if (!framePending) { // the last frame again
+            next = shown;
+            framePending = true;
+        }
+        shown = CellGrid{};
+    }
     if (framePending) {
         if (resized.exchange(false))
             shown = CellGrid{};
@@ -81,10 +89,7 @@ void TermHandle::Impl::shutdown() {
         return;
     flush();
     stopReader();
-    const TermCaps &caps = writer.caps();
-    writeAll(config.outputFd, caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup);
-    tcsetattr(config.inputFd, TCSADRAIN, &saved);
-    disarmTerminalRestore();
+    releaseTerminal();
     open = false;
     if (log)
         log->save(); // a debug aid: failing to write it is no reason to fail the close
@@ -109,16 +114,21 @@ TermHandle openTerminal(const TermConfig &config) {
     if (caps.cup.empty())
         throw TermError("terminal type '" + config.termName + "' cannot move the cursor");
     auto impl = std::make_shared<TermHandle::Impl>(config, caps, terminfoKeyTable());
-    if (tcgetattr(config.inputFd, &impl->saved) != 0)
+    termios saved{};
+    if (tcgetattr(config.inputFd, &saved) != 0)
         throw TermError(systemError("cannot read the terminal's modes"));
-    std::string restore = caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup;
-    if (!armTerminalRestore(config.inputFd, impl->saved, config.outputFd, restore))
+    TermHandover handover{config.inputFd,
+                          config.outputFd,
+                          saved,
+                          rawModes(saved),
+                          caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup,
+                          caps.smcup + caps.smkx + caps.sgr0 + caps.clear};
+    if (!armTerminalRestore(handover))
         throw TermError("the terminal is open already");
-    termios raw = rawModes(impl->saved);
-    if (tcsetattr(config.inputFd, TCSADRAIN, &raw) != 0) {
-        int saved = errno;
+    if (tcsetattr(config.inputFd, TCSADRAIN, &handover.raw) != 0) {
+        int error = errno;
         disarmTerminalRestore();
-        errno = saved;
+        errno = error;
         throw TermError(systemError("cannot set the terminal's modes"));
     }
     impl->log = TermLog::fromEnvironment();
@@ -129,7 +139,7 @@ TermHandle openTerminal(const TermConfig &config) {
         impl->shutdown();
         throw;
     }
-    writeAll(config.outputFd, caps.smcup + caps.smkx + caps.sgr0 + caps.clear);
+    writeAll(config.outputFd, handover.takeBytes);
     impl->writer.forget();
     return TermHandle(impl);
 }

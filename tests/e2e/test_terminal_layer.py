@@ -1,20 +1,23 @@
 """The terminal layer in a real terminal: term_probe opens it inside tmux, shows a known
 picture, reports the keys it reads, and must leave the terminal as it found it, also when
-it is killed."""
+it is killed. The editor itself must give the terminal back to every signal that ends or
+stops it, and take it again when it continues."""
 
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Editor, have_tmux  # noqa: E402
+from harness import KORVEL_BIN, Editor, have_tmux  # noqa: E402
 
 BUILD = os.environ.get("KORVEL_BUILD", "")
 PROBE = os.path.join(BUILD, "tests", "term_probe", "term_probe")
+FOREGROUND_JOB = os.path.join(os.path.dirname(__file__), "..", "term_probe", "foreground_job.py")
 
 
 def wait_until(predicate, timeout=10.0, what="condition"):
@@ -25,6 +28,48 @@ def wait_until(predicate, timeout=10.0, what="condition"):
             return value
         time.sleep(0.02)
     raise AssertionError("timed out waiting for " + what)
+
+
+def pane_state(editor):
+    """(alternate screen on, cursor visible), as tmux sees the pane."""
+    out = editor._tmux("display-message", "-p", "-t", "main", "#{alternate_on} #{cursor_flag}")
+    return tuple(out.stdout.split())
+
+
+def pane_stty(editor):
+    """`stty -g` of the pane's terminal now, read from outside."""
+    tty = editor._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
+    return subprocess.run(["stty", "-g", "-F", tty], check=True, stdout=subprocess.PIPE,
+                          text=True).stdout
+
+
+def stty_before(editor):
+    with open(editor.before_file) as f:
+        return f.read()
+
+
+def korvel_pid(editor):
+    """The editor's process among the pane's descendants."""
+    def find():
+        todo = [int(editor._tmux("display-message", "-p", "-t", "main", "#{pane_pid}").stdout)]
+        while todo:
+            pid = todo.pop()
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() == "korvel":
+                        return pid
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                    todo += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+        return None
+    return wait_until(find, what="the editor's process")
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        stat = f.read()
+    return stat[stat.rindex(")") + 2]
 
 
 class TerminalLayerTest(unittest.TestCase):
@@ -117,6 +162,113 @@ class TerminalLayerTest(unittest.TestCase):
                 state = probe._tmux("display-message", "-p", "-t", "main",
                                     "#{alternate_on} #{cursor_flag}").stdout.split()
                 self.assertEqual(state, ["0", "1"])
+
+
+ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGPIPE,
+                  signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP,
+                  signal.SIGSTKFLT, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN,
+                  signal.SIGRTMAX]
+
+
+class EditorSignalTest(unittest.TestCase):
+    def setUp(self):
+        if not have_tmux():
+            self.skipTest("tmux is not installed")
+        if not os.path.exists(KORVEL_BIN):
+            self.skipTest("korvel binary not built: " + KORVEL_BIN)
+        self.tmp = tempfile.mkdtemp(prefix="korvel-signals-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.file = os.path.join(self.tmp, "text.txt")
+        with open(self.file, "w") as f:
+            f.write("first line\nsecond line\n")
+
+    def start(self, job_control):
+        """The editor on a small file; with job_control as a shell's foreground job, else
+        in the process group of the wrapper's shell, which has no job control."""
+        if job_control:
+            ed = Editor([FOREGROUND_JOB, KORVEL_BIN, self.file], binary=sys.executable,
+                        cwd=self.tmp)
+        else:
+            ed = Editor([self.file], cwd=self.tmp)
+        self.addCleanup(ed.close)
+        return ed
+
+    def scribble(self, ed):
+        """Writes over the pane behind the editor's back, as another program might."""
+        tty = ed._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.strip()
+        fd = os.open(tty, os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(fd, b"\x1b[2;1Hscribbled over")
+        finally:
+            os.close(fd)
+        ed.wait_text("scribbled over")
+
+    def quit_and_check(self, ed):
+        ed.keys("C-q")
+        self.assertEqual(ed.wait_exit(), 0)
+        self.assertTrue(ed.stty_restored())
+        self.assertEqual(pane_state(ed), ("0", "1"))
+
+    def test_signals_that_end_it_give_the_terminal_back(self):
+        editors = [(sig, self.start(job_control=False)) for sig in ENDING_SIGNALS]
+        for sig, ed in editors:
+            with self.subTest(signal=sig.name):
+                ed.wait_text("second line")
+                os.kill(korvel_pid(ed), sig)
+                self.assertEqual(ed.wait_exit(), 128 + sig)
+                self.assertTrue(ed.stty_restored())
+                self.assertEqual(pane_state(ed), ("0", "1"))
+
+    def test_a_stop_lends_the_terminal_and_the_continue_takes_it_back(self):
+        for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP):
+            with self.subTest(signal=sig.name):
+                ed = self.start(job_control=True)
+                ed.wait_text("second line")
+                ed.keys("t")  # a step down, away from the first frame's cursor
+                screen, cursor = ed.settle(), ed.cursor()
+                pid = korvel_pid(ed)
+                os.kill(pid, sig)
+                wait_until(lambda: process_state(pid) == "T", what="the editor to stop")
+                if sig != signal.SIGSTOP:  # which cannot be caught: the terminal stays raw
+                    self.assertEqual(pane_stty(ed), stty_before(ed))
+                    self.assertEqual(pane_state(ed), ("0", "1"))
+                self.scribble(ed)
+                os.kill(pid, signal.SIGCONT)
+                ed.wait_for(lambda rows: rows == screen, what="the screen drawn again")
+                self.assertEqual(ed.cursor(), cursor)
+                self.assertEqual(pane_state(ed)[0], "1")
+                self.assertNotEqual(pane_stty(ed), stty_before(ed))
+                self.quit_and_check(ed)
+
+    def test_a_stop_outside_job_control_gives_the_terminal_back_and_takes_it_at_once(self):
+        # The kernel discards a stop signal in a process group that no job-control shell
+        # watches, so the editor goes on; the screen is drawn again all the same.
+        ed = self.start(job_control=False)
+        ed.wait_text("second line")
+        screen, cursor = ed.settle(), ed.cursor()
+        pid = korvel_pid(ed)
+        self.scribble(ed)
+        os.kill(pid, signal.SIGTSTP)
+        ed.wait_for(lambda rows: rows == screen, what="the screen drawn again")
+        self.assertEqual(ed.cursor(), cursor)
+        self.assertNotEqual(process_state(pid), "T")
+        self.assertEqual(pane_state(ed)[0], "1")
+        self.assertNotEqual(pane_stty(ed), stty_before(ed))
+        self.quit_and_check(ed)
+
+    def test_ctrl_z_is_a_key_not_a_stop(self):
+        ed = self.start(job_control=True)  # where a SIGTSTP would stop it
+        ed.wait_text("second line")
+        ed.keys("t")
+        screen, cursor = ed.settle(), ed.cursor()
+        ed.keys("C-z", "c")  # C-z is bound to nothing; c steps back up
+        wait_until(lambda: ed.cursor() == (cursor[0], cursor[1] - 1), what="the step up")
+        self.assertNotEqual(process_state(korvel_pid(ed)), "T")
+        ed.keys("t")
+        wait_until(lambda: ed.cursor() == cursor, what="the step down")
+        self.assertEqual(ed.settle(), screen)
+        self.quit_and_check(ed)
 
 
 if __name__ == "__main__":

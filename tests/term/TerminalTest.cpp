@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvel {
@@ -121,12 +122,15 @@ protected:
         term = openTerminal(config);
     }
 
-    // What the layer has written so far.
-    std::string output() {
+    // What the layer has written so far; with `until`, what it writes until that has come
+    // (or nothing more came for five seconds).
+    std::string output(const std::string &until = {}) {
         std::string out;
         char buffer[4096];
         pollfd p{master, POLLIN, 0};
-        while (poll(&p, 1, 100) > 0) {
+        while (until.empty() || out.find(until) == std::string::npos) {
+            if (poll(&p, 1, until.empty() ? 100 : 5000) <= 0)
+                break;
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -242,6 +246,43 @@ TEST_F(PtyTest, SendsFramesWhenWaitingForInput) {
     frame = output();
     EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_NE(frame.find("hello there"), std::string::npos);
+}
+
+TEST_F(PtyTest, TakesTheTerminalAgainAndDrawsItWholeWhenContinued) {
+    open();
+    const std::string opening = output();
+    drawPicture(term, TermPicture{{textImage(defaultAttr(), "hello there")}});
+    revealCursor(term);
+    placeCursor(term, 3, 2);
+    type("a");
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'a'));
+    output();
+
+    // As a shell leaves the terminal after a stop: in its own modes.
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    raise(SIGCONT); // handled before raise returns
+    termios modes{};
+    ASSERT_EQ(tcgetattr(slave, &modes), 0);
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    // The last picture comes again whole while the layer waits, without a key to wake it.
+    std::string again;
+    std::thread typist([&] {
+        again = output("hello there");
+        type("b");
+    });
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'b'));
+    typist.join();
+    EXPECT_TRUE(again.starts_with(opening)) << again;
+    EXPECT_NE(again.find("hello there", opening.size()), std::string::npos);
+    EXPECT_NE(again.rfind("\x1b[3;4H"), std::string::npos);
+
+    // A resize while the process was stopped is reported when it continues.
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    raise(SIGCONT);
+    EXPECT_EQ(nextInputEvent(term), resizeEvent(100, 30));
 }
 
 TEST_F(PtyTest, LatencyLogPairsEachEventWithTheFrameWrittenAfterIt) {
