@@ -50,7 +50,8 @@ private:
 // Raw mode (no echo, no canonical input, no key signals, no flow control), the alternate
 // screen and keypad transmit mode; throws TermError naming the cause on failure. The
 // previous state is restored by closeTerminal, and also when the process ends through a
-// fatal signal or an uncaught exception.
+// signal or an uncaught exception, or is stopped; when it continues, the terminal is taken
+// again and the last picture drawn whole.
 [[nodiscard]] TermHandle openTerminal(const TermConfig& config);
 void closeTerminal(TermHandle& handle);
 
