@@ -219,7 +219,7 @@ TermImage textArea(const EditorState &s) {
         return drawText(RopeText(), text.lineStart(top), {}, {}, width);
     const std::int64_t from = text.lineStart(top);
     const std::int64_t to = end <= newlineCount(text) ? text.lineStart(end) : ropeLength(text);
-    const auto ranges = meeting(b.selectionRanges.get(), from, to);
+    const auto ranges = b.selectionRanges.meeting(from, to);
     const auto spans = meeting(b.colorSpans, from, to);
     VisibleText v = visibleText(text, top, end, from, to, width);
     if (!v.cut || (ranges.empty() && spans.empty()))

@@ -6,6 +6,7 @@
 #include "platform/rope/RopeText.hpp"
 #include "platform/text/List.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -39,8 +40,8 @@ using ColorSpan = std::tuple<std::int64_t, std::int64_t, CellColor>;
 using Range = std::pair<std::int64_t, std::int64_t>;
 using EditGroup = List<Edit>; // newest edit first
 
-// An immutable list of ranges, shared between copies of a buffer: a search stores every match
-// of a large text here, and a state is copied several times per key.
+// An immutable list of ranges, shared between copies of a buffer (a state is copied several
+// times per key). Ordered by start and never overlapping, so their ends are ordered too.
 class RangeList {
 public:
     RangeList() = default;
@@ -59,6 +60,16 @@ public:
     [[nodiscard]] auto begin() const { return get().begin(); }
     [[nodiscard]] auto end() const { return get().end(); }
     [[nodiscard]] const Range& operator[](std::size_t i) const { return get()[i]; }
+
+    // The ranges that share a position with [from, to), found by binary search.
+    [[nodiscard]] std::vector<Range> meeting(std::int64_t from, std::int64_t to) const {
+        const std::vector<Range>& all = get();
+        auto first = std::partition_point(all.begin(), all.end(),
+                                          [from](const Range& r) { return r.second <= from; });
+        auto last = std::partition_point(first, all.end(),
+                                         [to](const Range& r) { return r.first < to; });
+        return {first, last};
+    }
 
     friend bool operator==(const RangeList& a, const RangeList& b) {
         return a.ranges_ == b.ranges_ || a.get() == b.get();
