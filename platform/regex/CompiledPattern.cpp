@@ -1,22 +1,16 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "platform/regex/CompiledPattern.hpp"
 
+#include "platform/regex/PatternCode.hpp"
 #include "platform/text/LocaleEncoding.hpp"
 #include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
 
-#include <pcre2.h>
-
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace korvel {
-
-struct CompiledPattern::Compiled {
-    std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code{nullptr, &pcre2_code_free};
-    bool utf = true;     // matched as UTF-8; otherwise as bytes of `codeset`
-    std::string codeset; // the locale's encoding when the pattern was compiled
-};
 
 namespace {
 
@@ -24,16 +18,9 @@ namespace {
 // in a large file needs, low enough that nested repeats give up within a fraction of a second.
 constexpr std::uint32_t kMatchLimit = 5'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr std::uint32_t kHeapLimitKiB = 8 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 1024 * 1024;
-
-template <class T, void (*Free)(T *)> struct Freer {
-    void operator()(T *p) const { Free(p); }
-};
-using MatchData = std::unique_ptr<pcre2_match_data, Freer<pcre2_match_data, pcre2_match_data_free>>;
-using MatchContext =
-    std::unique_ptr<pcre2_match_context, Freer<pcre2_match_context, pcre2_match_context_free>>;
-using JitStack = std::unique_ptr<pcre2_jit_stack, Freer<pcre2_jit_stack, pcre2_jit_stack_free>>;
 
 bool isUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -136,14 +123,56 @@ private:
     std::int64_t char_ = 0;
 };
 
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t i = text.find(part); i != std::string_view::npos; i = text.find(part, i + 1))
+        ++n;
+    return n;
+}
+
+// What a scan over a long text in windows needs to know of the pattern, read from its text
+// and the engine. The textual tests err on the safe side: an escaped "\\G" also counts.
+void describe(CompiledPattern::Compiled &c, std::string_view pattern) {
+    c.emptyOnly = pattern.empty();
+    std::uint32_t matchEmpty = 0;
+    pcre2_pattern_info(c.code.get(), PCRE2_INFO_MATCHEMPTY, &matchEmpty);
+    c.canMatchEmpty = matchEmpty != 0;
+    for (std::string_view marker :
+         {"\\G", "\\K", "(*COMMIT", "(*PRUNE", "(*SKIP", "(*THEN", "(*NOTEMPTY"})
+        c.startDependent = c.startDependent || occurrences(pattern, marker) > 0;
+    // A lookbehind nested in another reaches back by the sum of their lengths.
+    std::uint32_t longest = 0;
+    pcre2_pattern_info(c.code.get(), PCRE2_INFO_MAXLOOKBEHIND, &longest);
+    std::size_t nested = 0;
+    for (std::string_view marker : {"(?<=", "(?<!", "(*plb:", "(*nlb:", "lookbehind:"})
+        nested += occurrences(pattern, marker);
+    c.lookbehind = static_cast<std::int64_t>(longest) *
+                       static_cast<std::int64_t>(std::max<std::size_t>(nested, 1)) +
+                   1;
+}
+
 } // namespace
+
+MatchMemory::MatchMemory(const pcre2_code *code)
+    : data(pcre2_match_data_create_from_pattern(code, nullptr)),
+      context(pcre2_match_context_create(nullptr)),
+      stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
+    if (!ok())
+        return;
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
+    // Without a stack of its own the JIT uses a small one on the machine stack.
+    if (stack)
+        pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+}
 
 std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
     auto compiled = std::make_shared<CompiledPattern::Compiled>();
     compiled->codeset = localeCodeset();
     compiled->utf = isUtf8Codeset(compiled->codeset);
     std::string pattern;
-    std::uint32_t options = PCRE2_MULTILINE;
+    // The offset limit only bounds how far one engine call looks for a start (MatchScanner).
+    std::uint32_t options = PCRE2_MULTILINE | PCRE2_USE_OFFSET_LIMIT;
     if (compiled->utf) {
         pattern = std::string(patternUtf8);
         // Subjects are checked once per scan instead of by every match call (findAllMatches),
@@ -162,8 +191,10 @@ std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
                                        options, &error, &errorOffset, nullptr));
     if (!compiled->code)
         return std::nullopt;
-    // Without JIT support the interpreter runs the same code.
-    (void)pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE);
+    // Without JIT support the interpreter runs the same code. A scan matches windows of a
+    // text with partial matching at each window's end.
+    (void)pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    describe(*compiled, patternUtf8);
     return CompiledPattern(std::move(compiled));
 }
 
@@ -189,15 +220,10 @@ std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
     }
 
     std::vector<PatternMatch> matches;
-    MatchData data(pcre2_match_data_create_from_pattern(c.code.get(), nullptr));
-    MatchContext context(pcre2_match_context_create(nullptr));
-    if (!data || !context)
+    MatchMemory memory(c.code.get());
+    if (!memory.ok())
         return matches;
-    pcre2_set_match_limit(context.get(), kMatchLimit);
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    JitStack stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-    if (stack)
-        pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+    pcre2_set_match_limit(memory.context.get(), kMatchLimit);
 
     OffsetWalker walker(subject, c.utf, encoded.charBytes);
     const auto *bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
@@ -205,7 +231,7 @@ std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
     std::uint32_t options = 0;
     while (offset <= subject.size()) {
         int rc = pcre2_match(c.code.get(), bytes, subject.size(), offset,
-                             options | PCRE2_NO_UTF_CHECK, data.get(), context.get());
+                             options | PCRE2_NO_UTF_CHECK, memory.data.get(), memory.context.get());
         if (rc == PCRE2_ERROR_NOMATCH && options != 0) {
             // No non-empty match where the empty one was: move on one character.
             if (offset == subject.size())
@@ -219,7 +245,7 @@ std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
         // No further match, a limit reached or any other failure: keep what was found.
         if (rc < 0)
             break;
-        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
+        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(memory.data.get());
         std::size_t start = ovector[0];
         std::size_t end = ovector[1];
         if (start < offset || end < start)

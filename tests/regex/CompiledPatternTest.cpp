@@ -1,28 +1,14 @@
 #include "platform/regex/CompiledPattern.hpp"
 
+#include "tests/regex/LocaleGuard.hpp"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <ostream>
 #include <string>
 
 namespace korvel {
 namespace {
-
-// Sets a locale for one test and puts the previous one back.
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char *name) : saved_(std::setlocale(LC_ALL, nullptr)) {
-        if (!std::setlocale(LC_ALL, name))
-            ok_ = false;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
-    [[nodiscard]] bool ok() const { return ok_; }
-
-private:
-    std::string saved_;
-    bool ok_ = true;
-};
 
 using Matches = std::vector<PatternMatch>;
 
