@@ -1,11 +1,14 @@
 // The incremental search: opening the Find dialog and each search step.
 #include "app/Commands.hpp"
+#include "app/Screen.hpp"
+#include "platform/regex/CompiledPattern.hpp"
 
 #include "tests/app/AppTestUtil.hpp"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 
 namespace korvel {
 namespace {
@@ -124,11 +127,13 @@ TEST_F(Search, ForwardStepScansFromTheWindowsFirstLine) {
     EXPECT_EQ(currentBuffer(r).selectionRanges,
               (std::vector<Range>{{b.text.lineStart(70), b.text.lineStart(70) + 3}}));
 
-    // From after the last visible match it wraps to the first match of the whole text.
+    // From after the last visible match it wraps to the first match of the whole text; the
+    // one on line 70 is now off screen.
     b.point = b.text.lineStart(80);
     r = searched(b, Direction::Forward, "hit");
     EXPECT_EQ(currentBuffer(r).point, b.text.lineStart(10));
-    EXPECT_EQ(currentBuffer(r).selectionRanges.size(), 2u);
+    EXPECT_EQ(currentBuffer(r).selectionRanges,
+              (std::vector<Range>{{b.text.lineStart(10), b.text.lineStart(10) + 3}}));
     EXPECT_EQ(currentBuffer(r).window.top, 0);
 }
 
@@ -174,6 +179,189 @@ TEST_F(Search, SearchingAgainStepsThroughTheMatchesAndWraps) {
     EditorState none = searched(bufferWith("ab|c"), Direction::Forward, "q");
     none = press(press(none, next), previous);
     EXPECT_EQ(currentBuffer(none).point, 2);
+}
+
+// The step as the search was first written: every match of the stretch found and kept.
+EditorState referenceStep(const EditorState &s, bool mayWrap = true) {
+    const Dialog &d = *s.esDialog;
+    const Buffer &b = currentBuffer(s);
+    const RopeText &t = b.text;
+    const auto [from, direction] = s._esSearchContext;
+    const bool forward = direction == Direction::Forward;
+    std::int64_t first = 0;
+    std::int64_t last = t.length();
+    if (forward) {
+        first = b.window.top <= 0 ? 0 : t.lineStart(b.window.top);
+    } else {
+        const std::int64_t lines = b.window.top + b.window.height;
+        last = lines <= 0 ? 0 : t.lineStart(lines);
+    }
+    std::vector<Range> all;
+    if (auto p = compilePattern(lazyToString(d.dText)))
+        for (const PatternMatch &m : findAllMatches(*p, t.toUtf8(first, last)))
+            all.emplace_back(first + m.start, first + m.start + m.length);
+    auto moveTo = [&](const EditorState &at, const std::vector<Range> &ranges, std::int64_t to) {
+        return onCurrentBuffer(at, [&](Buffer moved) {
+            moved.selectionRanges = ranges;
+            return showPoint(gotoPosition(to, moved));
+        });
+    };
+    if (all.empty())
+        return moveTo(s, {}, d.dPoint);
+    std::optional<Range> m;
+    for (const Range &r : all)
+        if (forward ? r.first >= from && !m : r.first <= from)
+            m = r;
+    if (!m) {
+        const std::int64_t restart = forward ? 0 : t.length();
+        EditorState wrapped = moveTo(s, all, restart);
+        wrapped._esSearchContext = SearchContext{restart, direction};
+        return mayWrap ? referenceStep(wrapped, false) : wrapped;
+    }
+    EditorState r = moveTo(s, all, m->first);
+    r._esSearchContext = SearchContext{m->first, direction};
+    return r;
+}
+
+// The ranges the frame can show: those meeting a drawn line's first `width` characters (an
+// empty one anywhere from the line's start to there).
+std::vector<Range> onScreen(const Buffer &b) {
+    const RopeText &t = b.text;
+    const bool endsWithNewline = t.at(t.length() - 1) == U'\n';
+    const std::int64_t end = std::min({t.newlines() + 1, b.window.top + b.window.height,
+                                       t.newlines() + (endsWithNewline ? 0 : 1)});
+    std::vector<Range> lines;
+    for (std::int64_t line = std::max<std::int64_t>(b.window.top, 0); line < end; ++line) {
+        const std::int64_t start = t.lineStart(line);
+        const std::int64_t stop = line < t.newlines() ? t.lineStart(line + 1) - 1 : t.length();
+        lines.emplace_back(start, start + std::min(stop - start, b.window.width));
+    }
+    std::vector<Range> kept;
+    for (const Range &r : b.selectionRanges) {
+        bool shown = false;
+        for (const auto &[start, drawn] : lines)
+            shown = shown || (r.first == r.second ? start <= r.first && r.first <= drawn
+                                                  : r.first < drawn && r.second > start);
+        if (shown)
+            kept.push_back(r);
+    }
+    return kept;
+}
+
+CellGrid paintedText(const EditorState &s) {
+    return rasterise(TermPicture{{textArea(s)}}, 16, 8);
+}
+
+// The step as it is now must land where the reference does and paint the same cells, storing
+// exactly the reference's matches that the frame can show.
+void expectSameStep(const EditorState &before, const EditorState &step) {
+    const EditorState reference = referenceStep(before);
+    Buffer expected = currentBuffer(reference);
+    expected.selectionRanges = onScreen(expected);
+    EXPECT_EQ(currentBuffer(step), expected);
+    EXPECT_EQ(step._esSearchContext, reference._esSearchContext);
+    EXPECT_EQ(paintedText(step), paintedText(reference));
+}
+
+// Steps, and C-t and C-c after them, against the reference.
+void checkStepsAgainstReference(int rounds) {
+    std::mt19937 rng(3);
+    const char *const pieces[] = {"a", "ab", "b", " ", "\n", "\n", "\xC3\xA9"};
+    const char *const patterns[] = {"a",  "ab", "b*",   "",     "^",       "$",    "\\b",
+                                    "a|", "|a", "a\\n", "\\s+", "(?<=b)a", "\\Ga", "[^a]+"};
+    for (int round = 0; round < rounds; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(rng() % 60); n > 0; --n)
+            text += pieces[rng() % std::size(pieces)];
+        Buffer b = bufferWith(text);
+        const auto length = b.text.length();
+        b.window = Window{static_cast<std::int64_t>(rng() % (b.text.newlines() + 2)),
+                          1 + static_cast<std::int64_t>(rng() % 8),
+                          1 + static_cast<std::int64_t>(rng() % 5)};
+        b.point = static_cast<std::int64_t>(rng() % (length + 1));
+        EditorState s = run(rng() % 2 ? findForward : findBackward, stateWith(b));
+        s.esDialog->dText = lazyFromString(patterns[rng() % std::size(patterns)]);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": /" << lazyToString(s.esDialog->dText) << "/ in \""
+                     << text << "\", window " << b.window.top << " " << b.window.width << "x"
+                     << b.window.height << ", point " << b.point);
+        EditorState step = run(incrementalSearch, s);
+        expectSameStep(s, step);
+        // Then C-t and C-c as the main loop runs them.
+        for (int key = 0; key < 4; ++key) {
+            const bool next = rng() % 2;
+            SCOPED_TRACE(testing::Message() << "then " << (next ? "C-t" : "C-c") << " from "
+                                            << currentBuffer(step).point);
+            EditorState before = step;
+            before._esSearchContext =
+                SearchContext{step._esSearchContext._scFrom + (next ? 1 : -1),
+                              next ? Direction::Forward : Direction::Backward};
+            step = press(step, ctrlEvent(next ? U't' : U'c'));
+            expectSameStep(before, step);
+        }
+    }
+}
+
+// Random texts, windows, points and patterns, in UTF-8 and in a one-byte encoding.
+TEST_F(Search, StepsAgreeWithSearchingTheWholeStretch) {
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+        SCOPED_TRACE(locale);
+        checkStepsAgainstReference(std::string_view(locale) == "C" ? 60 : 300);
+    }
+}
+
+TEST_F(Search, DenseMatchesKeepOnlyWhatTheWindowShows) {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(150, 'x') + "\n";
+    const Buffer top = bufferWith(text);
+    Buffer end = top;
+    end.point = end.text.length();
+    end = showPoint(end);
+    const Window &w = top.window;
+    for (const char *pattern : {"x", "", "x*", "(?<=x)"}) {
+        SCOPED_TRACE(pattern);
+        for (const auto &[b, direction] :
+             {std::pair{top, Direction::Forward}, std::pair{end, Direction::Backward}}) {
+            EditorState s =
+                run(direction == Direction::Forward ? findForward : findBackward, stateWith(b));
+            s.esDialog->dText = lazyFromString(pattern);
+            const EditorState r = run(incrementalSearch, s);
+            expectSameStep(s, r);
+            EXPECT_FALSE(currentBuffer(r).selectionRanges.empty());
+            EXPECT_LE(currentBuffer(r).selectionRanges.size(),
+                      static_cast<std::size_t>(2 * w.height * (w.width + 1)));
+        }
+    }
+}
+
+TEST_F(Search, AStepOutOfTimeKeepsWhatItFound) {
+    // Each line costs the engine millions of steps and matches nothing; the time for a step
+    // runs out long before the end of the text.
+    std::string costly;
+    for (int i = 0; i < 2000; ++i)
+        costly += std::string(25, 'a') + "!\n";
+    auto step = [](const Buffer &b, Direction direction, const char *pattern) {
+        EditorState s =
+            run(direction == Direction::Forward ? findForward : findBackward, stateWith(b));
+        s.esDialog->dText = lazyFromString(pattern);
+        return run(incrementalSearch, s);
+    };
+    // Forward it finds nothing before its time is up: no match, though "needle" ends the text.
+    const Buffer before = bufferWith("|" + costly + "needle");
+    EditorState r = step(before, Direction::Forward, "(a|aa)+$|needle");
+    EXPECT_EQ(currentBuffer(r).point, 0);
+    EXPECT_TRUE(currentBuffer(r).selectionRanges.empty());
+    EXPECT_EQ(r._esSearchContext, (SearchContext{0, Direction::Forward}));
+
+    // Backward it found "needle" at the top first, and moves there.
+    Buffer after = bufferWith("needle\n" + costly + "|");
+    after = showPoint(after);
+    r = step(after, Direction::Backward, "needle|(a|aa)+$");
+    EXPECT_EQ(currentBuffer(r).point, 0);
+    EXPECT_EQ(currentBuffer(r).selectionRanges, (std::vector<Range>{{0, 6}}));
+    EXPECT_EQ(r._esSearchContext, (SearchContext{0, Direction::Backward}));
 }
 
 TEST_F(Search, WithoutADialogTheStepChangesNothing) {
