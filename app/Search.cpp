@@ -196,26 +196,25 @@ struct Destination {
 // Forward: the first match at or after from.
 Destination firstAtOrAfter(StepScan &scan, MatchSession &session, std::int64_t from) {
     Destination d;
-    std::optional<ScanMatch> beyond;
-    while (std::optional<ScanMatch> m = scan.nextNonEmpty(scan.to())) {
-        d.anyMatch = true;
-        if (m->end > from) {
-            beyond = m;
-            break;
-        }
-    }
-    const bool covered = beyond && beyond->start < from;
     if (!session.canMatchEmpty()) {
-        d.match = covered ? scan.nextNonEmpty(scan.to()) : beyond;
+        while (std::optional<ScanMatch> m = scan.nextNonEmpty(scan.to())) {
+            d.anyMatch = true;
+            if (m->start >= from) {
+                d.match = m;
+                break;
+            }
+        }
         return d;
     }
-    // An empty match may come first; none lies past a non-empty match at or after from.
-    const std::int64_t gapEnd = beyond && !covered ? beyond->start : scan.to();
-    d.match = scan.firstFrom(covered ? beyond->end : std::max(from, scan.from()), gapEnd);
-    if (!d.match && beyond && !covered)
-        d.match = beyond;
-    if (!d.anyMatch)
-        d.anyMatch = d.match || scan.firstFrom(scan.from(), from - 1).has_value();
+    // An empty match may come first. Only a non-empty match starting before from can cover
+    // it; past that one, or at from itself, a fresh search gives the next match.
+    std::int64_t resume = std::max(from, scan.from());
+    while (std::optional<ScanMatch> m = scan.nextNonEmpty(from - 1)) {
+        d.anyMatch = true;
+        resume = std::max(resume, m->end);
+    }
+    d.match = scan.firstFrom(resume, scan.to());
+    d.anyMatch = d.anyMatch || d.match || scan.firstFrom(scan.from(), from - 1).has_value();
     return d;
 }
 

@@ -497,7 +497,7 @@ struct MatchScanner::Scan {
         }
         std::optional<Found> f = search(at, Mode::Any, limit);
         if (!f) {
-            at = Pos{limit + 1, 0};
+            at = std::max(at, Pos{limit + 1, 0});
             return std::nullopt;
         }
         return advance(*f);
@@ -516,7 +516,7 @@ struct MatchScanner::Scan {
         std::optional<Found> f =
             search(at, code().canMatchEmpty ? Mode::NonEmpty : Mode::Any, limit);
         if (!f) {
-            at = Pos{limit + 1, 0};
+            at = std::max(at, Pos{limit + 1, 0});
             return std::nullopt;
         }
         return advance(*f);

@@ -156,6 +156,11 @@ TEST(MatchScanner, StopsAtTheStartLimit) {
     EXPECT_EQ(scan.next(3), (ScanMatch{3, 4}));
     EXPECT_EQ(scan.next(3), std::nullopt);
 
+    // A limit before where a scan stands leaves it there.
+    MatchScanner late(session, text, 2, text.length());
+    EXPECT_EQ(late.nextNonEmpty(0), std::nullopt);
+    EXPECT_EQ(late.nextNonEmpty(4), (ScanMatch{3, 4}));
+
     // The limit falls inside a two-byte character, where the engine's own limit is not exact.
     auto dollar = compilePattern("$");
     const TextSubject accents("\xC3\xA9"
