@@ -9,7 +9,6 @@
 
 #include "platform/regex/CompiledPattern.hpp"
 #include "platform/regex/MatchScanner.hpp"
-#include "platform/text/Utf8.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -44,7 +43,7 @@ public:
     explicit RopeSubject(const RopeText &text) : text_(text) {}
     void pieces(std::int64_t from, std::int64_t to,
                 const std::function<void(std::string_view, std::int64_t)> &f) const override {
-        text_.forEachChunk(from, to, [&f](std::string_view chunk) { f(chunk, utf8Length(chunk)); });
+        text_.forEachCountedChunk(from, to, f);
     }
 
 private:

@@ -44,7 +44,7 @@ const RopeText &words() {
         const std::string letters = "abcdefghiklmnoprstuvwy";
         std::string s;
         s.reserve(kBig + 100);
-        std::size_t line = 0;
+        bool rare = false;
         while (s.size() < kBig) {
             for (int w = 0; w < 10; ++w) {
                 const int length = 2 + static_cast<int>(rng() % 8);
@@ -55,8 +55,10 @@ const RopeText &words() {
                 s += ' ';
             }
             s.back() = '\n';
-            if (++line == 1'600'000)
+            if (!rare && s.size() >= kBig / 100 * 99) {
                 s += std::string("needle ") + kRare + "\n";
+                rare = true;
+            }
         }
         return RopeText::fromValidUtf8(std::move(s));
     }();

@@ -133,6 +133,9 @@ public:
         hint_ = 0;
         std::int64_t ch = first;
         if (c.utf) {
+            // At least a byte a character: one allocation for most windows, none once the
+            // buffer has been this large.
+            bytes_.reserve(static_cast<std::size_t>(last - first));
             subject.pieces(first, last, [&](std::string_view text, std::int64_t chars) {
                 pieces_.push_back(
                     Piece{bytes_.size(), ch, text.size() == static_cast<std::size_t>(chars)});
@@ -162,20 +165,19 @@ public:
     [[nodiscard]] std::string_view bytes() const { return bytes_; }
 
     [[nodiscard]] std::size_t byteOf(Pos p) const {
-        if (!pieces_.empty() || charStarts_.empty()) {
-            if (pieces_.empty())
-                return static_cast<std::size_t>(p.ch - first_ + p.in);
+        if (oneBytePerChar())
+            return static_cast<std::size_t>(p.ch - first_ + p.in);
+        if (!pieces_.empty())
             return utf8Byte(p.ch);
-        }
         return charStarts_[static_cast<std::size_t>(p.ch - first_)] +
                static_cast<std::size_t>(p.in);
     }
 
     [[nodiscard]] Pos posOf(std::size_t b) const {
+        if (oneBytePerChar())
+            return Pos{first_ + static_cast<std::int64_t>(b), 0};
         if (!pieces_.empty())
             return Pos{utf8Char(b), 0};
-        if (charStarts_.empty())
-            return Pos{first_ + static_cast<std::int64_t>(b), 0};
         auto it = std::upper_bound(charStarts_.begin(), charStarts_.end(), b) - 1;
         return Pos{first_ + (it - charStarts_.begin()), static_cast<std::int64_t>(b - *it)};
     }
@@ -204,6 +206,11 @@ private:
         std::int64_t ch = 0;
         bool ascii = false;
     };
+
+    // Mostly so: then bytes and characters are one subtraction apart.
+    [[nodiscard]] bool oneBytePerChar() const {
+        return bytes_.size() == static_cast<std::size_t>(last_ - first_) && charStarts_.empty();
+    }
 
     // The piece holding character or byte `key` (the last one for the window's end). Lookups
     // mostly go forward, so the last piece found and the one after it are tried first.
@@ -398,7 +405,9 @@ struct MatchScanner::Scan {
             const Pos next = window.posOf(bound + 1);
             const int rc =
                 call(start, optionsOf(mode), bound, whole ? kWholeSteps : kStepsPerPosition);
-            budget.spent(static_cast<std::int64_t>(bound - start) + 1);
+            const std::size_t tried =
+                rc >= 0 ? pcre2_get_ovector_pointer(engine.memory.data.get())[0] : bound;
+            budget.spent(static_cast<std::int64_t>(std::max(tried, start) - start) + 1);
             if (rc >= 0)
                 return found();
             if (rc == PCRE2_ERROR_PARTIAL) {

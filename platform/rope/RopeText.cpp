@@ -21,16 +21,16 @@ std::int64_t clampTo(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 }
 
 void visitChunks(const RopeNode &n, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::string_view)> &f) {
+                 const std::function<void(std::string_view, std::int64_t)> &f) {
     if (n.height == 0) {
         auto text = asLeaf(n).text();
         if (from == 0 && to == n.chars) {
-            f(text);
+            f(text, n.chars);
             return;
         }
         std::size_t b = asLeaf(n).byteOf(from);
         std::size_t e = asLeaf(n).byteOf(to);
-        f(text.substr(b, e - b));
+        f(text.substr(b, e - b), to - from);
         return;
     }
     const rope::Inner &in = asInner(n);
@@ -169,6 +169,12 @@ std::u32string RopeText::toU32() const {
 
 void RopeText::forEachChunk(std::int64_t from, std::int64_t to,
                             const std::function<void(std::string_view)> &f) const {
+    forEachCountedChunk(from, to, [&f](std::string_view chunk, std::int64_t) { f(chunk); });
+}
+
+void RopeText::forEachCountedChunk(
+    std::int64_t from, std::int64_t to,
+    const std::function<void(std::string_view, std::int64_t)> &f) const {
     from = clampTo(from, 0, length());
     to = clampTo(to, from, length());
     if (from < to)

@@ -61,6 +61,9 @@ public:
     // Calls f with the UTF-8 chunks covering [from, to) in order (clamped); no copy.
     void forEachChunk(std::int64_t from, std::int64_t to,
                       const std::function<void(std::string_view)> &f) const;
+    // The same, with the characters in each chunk, from the counts the tree keeps.
+    void forEachCountedChunk(std::int64_t from, std::int64_t to,
+                             const std::function<void(std::string_view, std::int64_t)> &f) const;
 
     // Walks characters from a position in either direction; O(log n) set-up, then
     // amortised O(1) per character. The iterator keeps the text alive.
