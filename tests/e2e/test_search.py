@@ -88,6 +88,51 @@ class Search(EditorTestCase):
         ed.keys("C-q")
         self.assertEqual(ed.wait_exit(), 0)
 
+    def highlighted_rows(self, ed):
+        """The text rows that hold a cell with a background colour (the status line excluded)."""
+        rows = ed.screen_escapes()[:STATUS_ROW]
+        return [i for i, row in enumerate(rows) if "48;5;" in row or "48;2;" in row]
+
+    def test_far_match_in_a_large_file_then_back_to_the_empty_pattern(self):
+        lines = ["line %d alpha beta gamma\n" % i for i in range(120000)]
+        lines[110000] = "needle here\n"
+        self.write("big.txt", "".join(lines))
+        ed = self.start(["big.txt"])
+        ed.keys("s")
+        ed.wait_for(lambda rows: rows[BOTTOM_ROW] == "Search:", what="the prompt")
+        ed.type("needle")
+        rows = ed.wait_for(lambda rows: " 0:110000 " in rows[STATUS_ROW], what="the far match")
+        needle = [i for i, row in enumerate(rows) if "needle here" in row]
+        self.assertEqual(len(needle), 1)
+        self.wait_cursor(ed, (7, needle[0]), "on the match")
+        self.assertEqual(self.highlighted_rows(ed), needle)
+        # Back to the empty pattern: it matches everywhere, so the point stays and nothing
+        # is painted.
+        for _ in range(6):
+            ed.keys("BSpace")
+        ed.wait_for(lambda rows: rows[BOTTOM_ROW] == "Search:", what="the empty pattern")
+        self.wait_cursor(ed, (7, needle[0]), "still on the match")
+        self.assertEqual(self.highlighted_rows(ed), [])
+        ed.keys("Escape")
+        ed.wait_for(lambda rows: " 0:0 " in rows[STATUS_ROW], what="back at the start")
+
+    def test_a_costly_pattern_does_not_stall_the_editor(self):
+        # Each line costs the regular-expression engine millions of steps; every key must
+        # still be answered, and the search gives up without a match.
+        self.write("aa.txt", ("a" * 25 + "!\n") * 2000 + "z\n")
+        ed = self.start(["aa.txt"])
+        ed.keys("n", "n")
+        self.wait_cursor(ed, (7, 0), "moved")  # after five columns of line numbers
+        ed.keys("s")
+        ed.type("(a|aa)+$|z")
+        ed.wait_for(lambda rows: rows[BOTTOM_ROW] == "Search: (a|aa)+$|z", timeout=10,
+                    what="every key answered")
+        self.wait_cursor(ed, (7, 0), "no match: where the search began")
+        ed.keys("Escape")
+        ed.wait_for(lambda rows: rows[STATUS_ROW].startswith("[C]"), what="Command mode")
+        ed.keys("C-q")
+        self.assertEqual(ed.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
