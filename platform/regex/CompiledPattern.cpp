@@ -144,7 +144,8 @@ void describe(CompiledPattern::Compiled &c, std::string_view pattern) {
     std::uint32_t longest = 0;
     pcre2_pattern_info(c.code.get(), PCRE2_INFO_MAXLOOKBEHIND, &longest);
     std::size_t nested = 0;
-    for (std::string_view marker : {"(?<=", "(?<!", "(*plb:", "(*nlb:", "lookbehind:"})
+    for (std::string_view marker :
+         {"(?<=", "(?<!", "(?<*", "(*plb:", "(*nlb:", "(*naplb:", "lookbehind:"})
         nested += occurrences(pattern, marker);
     c.lookbehind = static_cast<std::int64_t>(longest) *
                        static_cast<std::int64_t>(std::max<std::size_t>(nested, 1)) +

@@ -24,6 +24,9 @@ constexpr std::uint32_t kStepsPerPosition = 512;
 // long as the budget lasts. A step of the engine takes 10 to 20 ns.
 constexpr std::uint32_t kEscalation = 4;
 constexpr std::int64_t kNanosPerStep = 10;
+// Each byte copied for a scan adds this much to the budget: a plain scan of any length, at a
+// few tenths of a nanosecond a byte, goes through; a slow pattern copies little.
+constexpr std::int64_t kNanosPerByte = 1;
 // The clock is read after this many calls or positions, whichever comes first.
 constexpr int kCallsPerCheck = 64;
 constexpr std::int64_t kPositionsPerCheck = 2048;
@@ -53,6 +56,9 @@ public:
     void extend(std::chrono::nanoseconds more) {
         deadline_ = std::max(deadline_, Clock::now() + more);
         out_ = false;
+    }
+    void credit(std::size_t bytes) {
+        deadline_ += std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * kNanosPerByte);
     }
     [[nodiscard]] bool out() const { return out_; }
 
@@ -333,6 +339,7 @@ struct MatchScanner::Scan {
 
     bool load(std::int64_t first, std::int64_t last) {
         window.fill(code(), subject, first, last);
+        engine.budget.credit(window.bytes().size());
         filled = true;
         span = std::min(engine.sizes.largestWindow, span * 2);
         if (!whole && window.bytes().size() > kMaxWindowBytes) {

@@ -43,8 +43,10 @@ struct ScanSizes {
     std::size_t startsPerCall = 2048;                   // start positions one engine call may try
 };
 
-// The engine's working memory and the budget of one search step, shared by its scans. Once
-// the budget is spent every scan answers "no further match".
+// The engine's working memory and the budget of one search step, shared by its scans: an
+// allowance of time, and a nanosecond more for each byte of text a scan copies, so that a
+// plain scan of any length goes through. Once the budget is spent every scan answers "no
+// further match".
 class MatchSession {
 public:
     MatchSession(const CompiledPattern &pattern, std::chrono::nanoseconds allowance,
