@@ -24,9 +24,9 @@ constexpr std::uint32_t kStepsPerPosition = 512;
 // long as the budget lasts. A step of the engine takes 10 to 20 ns.
 constexpr std::uint32_t kEscalation = 4;
 constexpr std::int64_t kNanosPerStep = 10;
-// Each byte copied for a scan adds this much to the budget: a plain scan of any length, at a
-// few tenths of a nanosecond a byte, goes through; a slow pattern copies little.
-constexpr std::int64_t kNanosPerByte = 1;
+// Each byte copied for a scan adds to the budget: a plain scan of any length, at a fifth of a
+// nanosecond a byte or so, goes through; a slow pattern copies little.
+constexpr std::int64_t kBytesPerNano = 2;
 // The clock is read after this many calls or positions, whichever comes first.
 constexpr int kCallsPerCheck = 64;
 constexpr std::int64_t kPositionsPerCheck = 2048;
@@ -58,7 +58,7 @@ public:
         out_ = false;
     }
     void credit(std::size_t bytes) {
-        deadline_ += std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * kNanosPerByte);
+        deadline_ += std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) / kBytesPerNano);
     }
     [[nodiscard]] bool out() const { return out_; }
 

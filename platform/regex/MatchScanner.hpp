@@ -44,8 +44,8 @@ struct ScanSizes {
 };
 
 // The engine's working memory and the budget of one search step, shared by its scans: an
-// allowance of time, and a nanosecond more for each byte of text a scan copies, so that a
-// plain scan of any length goes through. Once the budget is spent every scan answers "no
+// allowance of time, and a nanosecond more for every two bytes of text a scan copies, so
+// that a plain scan of any length goes through. Once the budget is spent every scan answers "no
 // further match".
 class MatchSession {
 public:
