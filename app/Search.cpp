@@ -24,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Time one step may spend matching: finding where to move, then at least some time to find
-// the matches on screen. With the frame drawn after it a key stays within 100 ms.
+// the matches on screen; and what a plain scan of the text it copies takes (MatchSession).
+// With the frame drawn after it, a key that does more than scan stays within 100 ms.
 constexpr auto kFindBudget = 60ms;
 constexpr auto kShowBudget = 20ms;
 
