@@ -1,3 +1,4 @@
+// IoFailure's text form and the kinds named for error numbers.
 #include "platform/io/IoFailure.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Writing a text to a file: encoding it, then replacing the file by a rename or rewriting it
+// in place.
 #include "platform/io/TextFile.hpp"
 
 #include "platform/io/IoFailure.hpp"

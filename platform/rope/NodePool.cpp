@@ -1,3 +1,4 @@
+// The per-thread cache of freed inner-node blocks.
 #include "platform/rope/NodePool.hpp"
 
 namespace korvel::rope {

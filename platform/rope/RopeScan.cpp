@@ -1,3 +1,4 @@
+// Scans over one chunk of UTF-8, sixteen bytes at a time where they are long.
 #include "platform/rope/RopeScan.hpp"
 
 #include <cstring>

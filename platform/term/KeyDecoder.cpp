@@ -1,3 +1,5 @@
+// Decoding terminal input bytes into key events: UTF-8 characters, control keys and escape
+// sequences, from the key table and the common xterm forms.
 #include "platform/term/KeyDecoder.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The size of a terminal, asked of the kernel: for an open terminal and for the process's own.
 #include "platform/term/TermImpl.hpp"
 
 #include "platform/term/TermInfo.hpp"

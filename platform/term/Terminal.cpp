@@ -1,3 +1,5 @@
+// Opening and closing the terminal, and the output side of an open one: frames, the cursor
+// and the display size.
 #include "platform/term/TermImpl.hpp"
 
 #include "platform/term/TermInfo.hpp"

@@ -1,3 +1,5 @@
+// Converting UTF-8 to a locale's encoding with ICU: strictly for saving, leniently for
+// searching.
 #include "platform/text/LocaleEncoding.hpp"
 
 #include "platform/text/Utf8.hpp"

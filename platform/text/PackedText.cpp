@@ -1,3 +1,4 @@
+// PackedText's construction from code points and UTF-8, and its slices.
 #include "platform/text/PackedText.hpp"
 
 #include "platform/text/Utf8.hpp"

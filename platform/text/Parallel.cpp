@@ -1,3 +1,4 @@
+// parallelFor: parts of a job taken by a few threads in turn, the caller among them.
 #include "platform/text/Parallel.hpp"
 
 #include <algorithm>

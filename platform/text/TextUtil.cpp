@@ -1,3 +1,4 @@
+// Small text helpers: paths, white space, printf-style formatting, integers, dialog text.
 #include "platform/text/TextUtil.hpp"
 
 #include "platform/text/Utf8.hpp"

@@ -1,3 +1,4 @@
+// UTF-8 encoding, whole-string validation and lenient decoding.
 #include "platform/text/Utf8.hpp"
 
 namespace korvel {
