@@ -24,29 +24,11 @@ namespace {
 // Runs of 2 MiB: few enough for little overhead, many enough to share out evenly.
 constexpr std::size_t kPiecesPerRun = 8;
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 std::size_t continuationsAt(const char *p, std::size_t n) {
     std::size_t k = 0;
-    while (k < std::min(n, kPieceLookahead) && isContinuation(p[k]))
+    while (k < std::min(n, kPieceLookahead) && isContinuationByte(p[k]))
         ++k;
     return k;
-}
-
-bool allBelow0x80(const char *p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
 }
 
 bool holdsTildeBrace(std::string_view s) {
@@ -61,7 +43,7 @@ ByteScan scanOf(std::string_view s) {
     if (s.empty())
         return r;
     r.empty = false;
-    r.ascii = allBelow0x80(s.data(), s.size());
+    r.ascii = isAscii(s);
     r.validUtf8 = r.ascii || isValidUtf8(s);
     r.plainAscii = r.ascii && s.find('\x1B') == std::string_view::npos && !holdsTildeBrace(s);
     r.nul = std::memchr(s.data(), 0, s.size()) != nullptr;
@@ -344,10 +326,10 @@ Span pieceSpan(const char *p, std::size_t got, std::size_t nominal, bool first) 
 std::size_t completeLength(std::string_view s) {
     for (std::size_t i = s.size(); i > 0 && s.size() - i < 4;) {
         auto b = static_cast<unsigned char>(s[--i]);
-        if ((b & 0xC0) == 0x80)
+        if (isContinuationByte(b))
             continue;
-        std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return i + need > s.size() ? i : s.size();
+        // A byte that begins no character waits for nothing.
+        return i + utf8SequenceLength(b) > s.size() ? i : s.size();
     }
     return s.size();
 }
@@ -381,7 +363,7 @@ std::string detectCharset(std::string_view bytes) {
 RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
     std::string charset = detectCharset(bytes);
     bool valid = isValidUtf8(bytes);
-    if (!charset.empty() && readAsUtf8(charset, valid, allBelow0x80(bytes.data(), bytes.size())))
+    if (!charset.empty() && readAsUtf8(charset, valid, isAscii(bytes)))
         charset = "UTF-8";
     return decodeWith(charset, viewing(bytes), valid);
 }

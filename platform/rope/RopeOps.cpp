@@ -110,7 +110,7 @@ RopeText ropeReverse(const RopeText &t) {
     std::size_t i = 0;
     while (i < fwd.size()) {
         std::size_t j = i + 1;
-        while (j < fwd.size() && (static_cast<unsigned char>(fwd[j]) & 0xC0) == 0x80)
+        while (j < fwd.size() && isContinuationByte(fwd[j]))
             ++j;
         std::copy(fwd.begin() + static_cast<std::ptrdiff_t>(i),
                   fwd.begin() + static_cast<std::ptrdiff_t>(j),

@@ -1,16 +1,14 @@
 // Scans over one chunk of UTF-8, sixteen bytes at a time where they are long.
 #include "platform/rope/RopeScan.hpp"
 
+#include "platform/text/Utf8.hpp"
+
 #include <cstring>
 #include <emmintrin.h>
 
 namespace korvel::rope {
 
 namespace {
-
-inline bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 // Sums the byte lanes of acc (each lane a count of at most 255).
 inline std::int64_t laneSum(__m128i acc) {
@@ -20,6 +18,8 @@ inline std::int64_t laneSum(__m128i acc) {
 
 } // namespace
 
+// Both counts in one pass: a leaf's summary is taken of every chunk built, and a second pass
+// over the bytes would cost building a large text a good part of its time again.
 ByteCounts countText(const char *s, std::size_t n) {
     ByteCounts r;
     std::size_t i = 0;
@@ -42,45 +42,13 @@ ByteCounts countText(const char *s, std::size_t n) {
     }
     for (; i < n; ++i) {
         r.newlines += s[i] == '\n';
-        r.chars += !isContinuation(s[i]);
+        r.chars += !isContinuationByte(s[i]);
     }
     return r;
 }
 
-std::int64_t countChars(const char *s, std::size_t n) {
-    return countText(s, n).chars;
-}
-
 std::int64_t countNewlines(const char *s, std::size_t n) {
     return countText(s, n).newlines;
-}
-
-std::size_t byteOfChar(const char *s, std::size_t n, std::int64_t k) {
-    if (k <= 0)
-        return 0;
-    std::size_t i = 0;
-    const __m128i lastCont = _mm_set1_epi8(-65);
-    // Skip 64 bytes at a time while character k lies beyond them.
-    while (n - i >= 64) {
-        __m128i acc = _mm_setzero_si128();
-        for (int b = 0; b < 4; ++b) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 16 * b));
-            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, lastCont));
-        }
-        std::int64_t c = laneSum(acc);
-        if (c > k)
-            break;
-        k -= c;
-        i += 64;
-    }
-    for (; i < n; ++i) {
-        if (!isContinuation(s[i])) {
-            if (k == 0)
-                return i;
-            --k;
-        }
-    }
-    return n;
 }
 
 std::size_t byteAfterNewline(const char *s, std::size_t n, std::int64_t j) {
@@ -98,18 +66,8 @@ std::size_t byteAfterNewline(const char *s, std::size_t n, std::int64_t j) {
 
 std::size_t boundaryAtOrBelow(const char *s, std::size_t n, std::size_t limit) {
     std::size_t b = limit;
-    while (b > 0 && b < n && isContinuation(s[b]))
+    while (b > 0 && b < n && isContinuationByte(s[b]))
         --b;
-    return b;
-}
-
-std::size_t middleBoundary(const char *s, std::size_t n) {
-    std::size_t b = boundaryAtOrBelow(s, n, n / 2);
-    if (b == 0) {
-        b = 1;
-        while (b < n && isContinuation(s[b]))
-            ++b;
-    }
     return b;
 }
 

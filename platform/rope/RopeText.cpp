@@ -142,7 +142,7 @@ std::int64_t RopeText::lineStart(std::int64_t line) const {
     }
     auto text = asLeaf(*n).text();
     std::size_t b = rope::byteAfterNewline(text.data(), text.size(), line);
-    return start + rope::countChars(text.data(), b);
+    return start + utf8Length(text.substr(0, b));
 }
 
 std::string RopeText::toUtf8() const {
@@ -295,7 +295,7 @@ char32_t RopeText::Iter::prev() {
         toPrevLeaf();
     do {
         --byte_;
-    } while ((static_cast<unsigned char>(leaf_[byte_]) & 0xC0) == 0x80);
+    } while (isContinuationByte(leaf_[byte_]));
     --offset_;
     std::size_t b = byte_;
     return utf8DecodeValid(std::string_view(leaf_, leafBytes_), b);

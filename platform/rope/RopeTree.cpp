@@ -10,6 +10,7 @@
 #include "platform/rope/NodePool.hpp"
 #include "platform/rope/RopeNode.hpp"
 #include "platform/rope/RopeScan.hpp"
+#include "platform/text/Utf8.hpp"
 
 namespace korvel::rope {
 
@@ -112,7 +113,7 @@ Nodes mergeLeaves(const NodePtr &a, const NodePtr &b) {
     // Move the cut to a character boundary near the middle of the joined bytes.
     auto byteAt = [&](std::size_t i) { return i < ta.size() ? ta[i] : tb[i - ta.size()]; };
     std::size_t m = total / 2;
-    while (m > 0 && (static_cast<unsigned char>(byteAt(m)) & 0xC0) == 0x80)
+    while (m > 0 && isContinuationByte(byteAt(m)))
         --m;
     return {leafOf2(ta, tb, 0, m), leafOf2(ta, tb, m, total)};
 }
@@ -195,7 +196,7 @@ int checkNode(const RopeNode *n, bool isRoot) {
             fail("leaf too large");
         if (!isRoot && text.size() < l.leafMin)
             fail("leaf too small");
-        if ((static_cast<unsigned char>(text[0]) & 0xC0) == 0x80)
+        if (isContinuationByte(text[0]))
             fail("leaf splits a character");
         ByteCounts c = countText(text.data(), text.size());
         if (c.chars != n->chars || c.newlines != n->newlines)
@@ -232,7 +233,7 @@ int checkNode(const RopeNode *n, bool isRoot) {
 std::size_t Leaf::byteOf(std::int64_t k) const {
     if (chars == bytes)
         return static_cast<std::size_t>(k);
-    return byteOfChar(data.get(), static_cast<std::size_t>(bytes), k);
+    return utf8ByteOffset(text(), k);
 }
 
 const Limits &limits() {

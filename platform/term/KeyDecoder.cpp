@@ -2,6 +2,8 @@
 // sequences, from the key table and the common xterm forms.
 #include "platform/term/KeyDecoder.hpp"
 
+#include "platform/text/Utf8.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -65,40 +67,17 @@ InputEvent asciiKey(unsigned char b) {
 }
 
 Step decodeUtf8(std::string_view in, bool more) {
-    unsigned char lead = byteAt(in, 0);
-    std::size_t length;
-    char32_t value;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // overlong
-        if (lead == 0xED)
-            high = 0x9F; // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
+    std::size_t length = utf8SequenceLength(byteAt(in, 0));
+    if (length == 0)
         return dropped(1);
+    std::size_t valid = utf8ValidPrefix(in);
+    if (valid == length) {
+        std::size_t at = 0;
+        return gives(length, charEvent(utf8DecodeValid(in, at)));
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= in.size())
-            return more ? needMore() : dropped(in.size());
-        unsigned char b = byteAt(in, i);
-        bool ok = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        if (!ok)
-            return dropped(i); // the offending byte starts the next key
-        value = (value << 6) | (b & 0x3F);
-    }
-    return gives(length, charEvent(value));
+    if (valid == in.size()) // a character cut short by the end of what has come
+        return more ? needMore() : dropped(in.size());
+    return dropped(valid); // the offending byte starts the next key
 }
 
 struct Params {

@@ -32,17 +32,6 @@ Converter openConverter(std::string_view codeset) {
     return U_SUCCESS(err) ? std::move(c) : nullptr;
 }
 
-// Byte length of the UTF-8 character that starts with lead, 1 for a stray byte.
-std::size_t utf8Width(unsigned char lead) {
-    if (lead < 0xC0)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
-}
-
 // The character the converter stopped at.
 char32_t invalidCharacter(UConverter *c) {
     std::array<UChar, 8> units{};
@@ -156,13 +145,8 @@ EncodedText encodeLenient(std::string_view codeset, std::string_view utf8) {
                 ++i;
                 continue;
             }
-            std::string_view ch = utf8.substr(i, std::min(utf8Width(lead), utf8.size() - i));
-            i += ch.size();
-            char32_t c = U'\uFFFD';
-            if (isValidUtf8(ch)) {
-                std::size_t k = 0;
-                c = utf8DecodeValid(ch, k);
-            }
+            auto [c, length] = utf8DecodeAt(utf8, i);
+            i += length;
             if (c > 0xFFFF) {
                 units.push_back(U16_LEAD(c));
                 unitChar.push_back(n);

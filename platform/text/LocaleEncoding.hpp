@@ -32,8 +32,8 @@ encodeStrictInto(std::string_view codeset, const std::vector<std::string_view> &
 [[nodiscard]] std::optional<std::string> encodeStrict(std::string_view codeset,
                                                       std::string_view utf8);
 // Every character in `codeset`; one that cannot be represented becomes the SUB byte 0x1A, as
-// does every character when no converter is known by that name. Malformed UTF-8 is cut into
-// characters where each lead byte says its character ends.
+// does every character when no converter is known by that name. Of malformed UTF-8, each byte
+// that begins no well-formed character is one character, as utf8Decode reads it.
 [[nodiscard]] EncodedText encodeLenient(std::string_view codeset, std::string_view utf8);
 
 } // namespace korvel

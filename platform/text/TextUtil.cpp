@@ -91,12 +91,7 @@ bool isUtf8Codeset(std::string_view codeset) {
 
 std::string lazyToString(const LazyText& t) { return utf8Encode(t); }
 
-LazyText lazyFromString(std::string_view utf8) {
-    if (isValidUtf8(utf8)) return utf8Decode(utf8);
-    LazyText out;
-    for (unsigned char b : utf8) out.push_back(b < 0x80 ? b : 0xFFFD);
-    return out;
-}
+LazyText lazyFromString(std::string_view utf8) { return utf8Decode(utf8); }
 
 LazyText lazyToLower(const LazyText& t) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF32(

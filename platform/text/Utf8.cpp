@@ -3,8 +3,9 @@
 
 namespace korvel {
 
-void utf8Append(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+void utf8Append(std::string &out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -31,76 +32,63 @@ std::string utf8Encode(char32_t c) {
 std::string utf8Encode(std::u32string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char32_t c : s) utf8Append(out, c);
+    for (char32_t c : s)
+        utf8Append(out, c);
     return out;
 }
 
 std::u32string utf8Decode(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    if (isValidUtf8(s)) {
-        for (std::size_t i = 0; i < s.size();) out.push_back(utf8DecodeValid(s, i));
-        return out;
-    }
-    // Malformed input: every byte that does not start a well-formed character is U+FFFD.
+    bool valid = isValidUtf8(s);
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = 1;
-        auto b = static_cast<unsigned char>(s[i]);
-        if (b >= 0xC2 && b <= 0xF4) n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        if (n > 1 && i + n <= s.size() && isValidUtf8(s.substr(i, n))) {
+        if (valid) {
             out.push_back(utf8DecodeValid(s, i));
         } else {
-            out.push_back(b < 0x80 ? b : 0xFFFD);
-            ++i;
+            auto [c, length] = utf8DecodeAt(s, i);
+            out.push_back(c);
+            i += length;
         }
     }
     return out;
 }
 
 bool isValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
+    const char *p = s.data();
+    const char *end = p + s.size();
     while (p < end) {
-        // Runs of ASCII eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t w;
-            __builtin_memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
-            p += 8;
-        }
-        if (p == end) break;
-        unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t left = static_cast<std::size_t>(end - p);
-        if (b >= 0xC2 && b <= 0xDF) {
-            if (left < 2 || (p[1] & 0xC0) != 0x80) return false;
-            p += 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
-            if (b == 0xE0 && p[1] < 0xA0) return false;  // overlong
-            if (b == 0xED && p[1] >= 0xA0) return false; // surrogate
-            p += 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 ||
-                (p[3] & 0xC0) != 0x80)
+        p += asciiPrefixLength(std::string_view(p, static_cast<std::size_t>(end - p)));
+        // The characters of a run of other ones are checked one by one, ASCII among them.
+        while (p < end && static_cast<unsigned char>(*p) >= 0x80) {
+            std::size_t n = utf8CharLength(std::string_view(p, static_cast<std::size_t>(end - p)));
+            if (n == 0)
                 return false;
-            if (b == 0xF0 && p[1] < 0x90) return false; // overlong
-            if (b == 0xF4 && p[1] >= 0x90) return false; // above U+10FFFF
-            p += 4;
-        } else {
-            return false;
+            p += n;
         }
     }
     return true;
 }
 
-std::int64_t utf8Length(std::string_view s) {
-    std::int64_t n = 0;
-    for (unsigned char b : s) n += (b & 0xC0) != 0x80;
-    return n;
+std::size_t utf8ByteOffset(std::string_view s, std::int64_t k) {
+    if (k <= 0)
+        return 0;
+    std::size_t i = 0;
+    // Skip 64 bytes at a time while character k lies beyond them.
+    while (s.size() - i >= 64) {
+        std::int64_t c = utf8Length(s.substr(i, 64));
+        if (c > k)
+            break;
+        k -= c;
+        i += 64;
+    }
+    for (; i < s.size(); ++i) {
+        if (!isContinuationByte(s[i])) {
+            if (k == 0)
+                return i;
+            --k;
+        }
+    }
+    return s.size();
 }
 
 } // namespace korvel

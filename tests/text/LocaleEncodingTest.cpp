@@ -90,6 +90,14 @@ TEST(LocaleEncoding, LenientSubstitutesAndKeepsEachCharactersLength) {
          "a\x1A"
          "b",
          {}},
+        // A byte that begins no whole character is one character, and takes nothing after it.
+        {"ISO-8859-1",
+         "\xC3z\xF8"
+         "ab\xE2\x82",
+         "\x1Az\x1A"
+         "ab\x1A\x1A",
+         {}},
+        {"EUC-JP", "\xE6\x97z", "\x1A\x1Az", {}},
         {"NO-SUCH-CODESET", "a\xC3\xA9", "\x1A\x1A", {}},
         {"ISO-8859-1", "", "", {}},
         {"EUC-JP", "a\xE6\x97\xA5\xF0\x9F\x98\x80", "a\xC6\xFC\x1A", {1, 2, 1}},
