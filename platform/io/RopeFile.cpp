@@ -3,6 +3,7 @@
 // it had when opened, or all of a pipe or device, in one stream.
 #include "platform/io/RopePieces.hpp"
 
+#include "platform/io/Descriptor.hpp"
 #include "platform/io/IoFailure.hpp"
 #include "platform/text/Parallel.hpp"
 
@@ -25,21 +26,6 @@ namespace {
 constexpr const char *kOperation = "openFile";
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kMappedBytes = (kPieceBufferBytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 IoFailure failure(const std::string &path, int err) {
     return IoFailure::fromErrno(path, kOperation, err);
@@ -209,7 +195,7 @@ RopeFileResult readRopeFile(const std::string &path) {
         while (raw < 0 && errno == EINTR);
         if (raw < 0)
             throw failure(path, errno);
-        Fd fd(raw);
+        Descriptor fd(raw);
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0)
             throw failure(path, errno);

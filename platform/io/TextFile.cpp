@@ -2,6 +2,7 @@
 // in place.
 #include "platform/io/TextFile.hpp"
 
+#include "platform/io/Descriptor.hpp"
 #include "platform/io/IoFailure.hpp"
 #include "platform/text/LocaleEncoding.hpp"
 #include "platform/text/TextUtil.hpp"
@@ -10,14 +11,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,59 +41,10 @@ std::size_t sizeOf(const Pieces &pieces) {
     return n;
 }
 
-// Writes every piece; false with errno set on failure.
-bool writeAll(int fd, const Pieces &pieces) {
-    std::vector<iovec> iov;
-    iov.reserve(pieces.size());
-    for (auto p : pieces) {
-        if (!p.empty())
-            iov.push_back({const_cast<char *>(p.data()), p.size()});
-    }
-    std::size_t first = 0;
-    while (first < iov.size()) {
-        int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd, iov.data() + first, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        auto done = static_cast<std::size_t>(n);
-        while (first < iov.size() && done >= iov[first].iov_len)
-            done -= iov[first++].iov_len;
-        if (done > 0) {
-            iov[first].iov_base = static_cast<char *>(iov[first].iov_base) + done;
-            iov[first].iov_len -= done;
-        }
-    }
-    return true;
-}
-
 // fsync where the file supports it: devices and pipes answer EINVAL and have nothing to keep.
 bool syncFile(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now, reporting the result (a delayed write error can surface here).
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 void writeBytes(const std::string &path, const Descriptor &fd, const Pieces &bytes) {
     if (!writeAll(fd.get(), bytes))

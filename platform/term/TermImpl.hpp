@@ -78,10 +78,10 @@ struct TermHandle::Impl {
     void shutdown();
 };
 
-// Writes all of bytes to fd, retrying partial writes and interruptions.
-bool writeAll(int fd, const std::string &bytes);
-
 // The size of the terminal behind fd, or {0, 0} when it reports none.
 [[nodiscard]] std::pair<std::int64_t, std::int64_t> windowSizeOf(int fd);
+// The display size of a terminal opened with config: as its output reports it, else as its
+// input does, else 80 by 24.
+[[nodiscard]] std::pair<std::int64_t, std::int64_t> measuredDisplaySize(const TermConfig &config);
 
 } // namespace korvel

@@ -94,11 +94,7 @@ void TermHandle::Impl::readLoop() {
     char buffer[4096];
     const auto wait = config.escapeWait.count();
     const int escapeWait = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
-    auto measuredSize = [this] {
-        auto size = windowSizeOf(config.outputFd);
-        return size.first > 0 && size.second > 0 ? size : windowSizeOf(config.inputFd);
-    };
-    std::pair<std::int64_t, std::int64_t> reported = measuredSize();
+    std::pair<std::int64_t, std::int64_t> reported = measuredDisplaySize(config);
     for (;;) {
         pollfd fds[2] = {{config.inputFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
         int ready = poll(fds, 2, pending.empty() ? -1 : escapeWait);
@@ -122,7 +118,7 @@ void TermHandle::Impl::readLoop() {
             if (quit)
                 return;
             // A resize while the process was stopped sent its signal to the shell.
-            auto measured = resize || continued ? measuredSize() : reported;
+            auto measured = resize || continued ? measuredDisplaySize(config) : reported;
             if (resize || measured != reported) {
                 reported = measured;
                 resized.store(true);

@@ -1,6 +1,7 @@
 // The size of a terminal, asked of the kernel: for an open terminal and for the process's own.
 #include "platform/term/TermImpl.hpp"
 
+#include "platform/io/Descriptor.hpp"
 #include "platform/term/TermInfo.hpp"
 
 #include <cstdlib>
@@ -17,6 +18,15 @@ std::pair<std::int64_t, std::int64_t> windowSizeOf(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
+std::pair<std::int64_t, std::int64_t> measuredDisplaySize(const TermConfig &config) {
+    for (int fd : {config.outputFd, config.inputFd}) {
+        auto size = windowSizeOf(fd);
+        if (size.first > 0 && size.second > 0)
+            return size;
+    }
+    return {80, 24};
+}
+
 std::pair<std::int64_t, std::int64_t> terminalSize() {
     const char *term = std::getenv("TERM");
     if (term == nullptr || *term == '\0')
@@ -30,11 +40,10 @@ std::pair<std::int64_t, std::int64_t> terminalSize() {
         if (size.first > 0 && size.second > 0)
             return size;
     }
-    int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0)
+    Descriptor tty(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (tty.get() < 0)
         throw TermError("there is no terminal");
-    auto size = windowSizeOf(tty);
-    close(tty);
+    auto size = windowSizeOf(tty.get());
     if (size.first <= 0 || size.second <= 0)
         throw TermError("the terminal reports no size");
     return size;

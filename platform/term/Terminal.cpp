@@ -2,6 +2,7 @@
 // and the display size.
 #include "platform/term/TermImpl.hpp"
 
+#include "platform/io/Descriptor.hpp"
 #include "platform/term/TermInfo.hpp"
 #include "platform/term/TermSignals.hpp"
 
@@ -34,21 +35,6 @@ TermHandle::Impl *openImpl(const TermHandle &handle) {
 }
 
 } // namespace
-
-bool writeAll(int fd, const std::string &bytes) {
-    const char *p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 TermHandle::Impl::Impl(TermConfig config_, TermCaps caps, KeyTable keys_)
     : config(std::move(config_)), writer(std::move(caps)), keys(std::move(keys_)) {}
@@ -199,14 +185,8 @@ std::pair<std::int64_t, std::int64_t> displaySize(const TermHandle &handle) {
     auto *impl = openImpl(handle);
     if (!impl)
         return {0, 0};
-    if (impl->sizeStale.exchange(false)) {
-        auto size = windowSizeOf(impl->config.outputFd);
-        if (size.first <= 0 || size.second <= 0)
-            size = windowSizeOf(impl->config.inputFd);
-        if (size.first <= 0 || size.second <= 0)
-            size = {80, 24};
-        impl->size = size;
-    }
+    if (impl->sizeStale.exchange(false))
+        impl->size = measuredDisplaySize(impl->config);
     return impl->size;
 }
 
