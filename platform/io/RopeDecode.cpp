@@ -96,7 +96,7 @@ Converter openConverter(const char *name, UErrorCode &status) {
 // negligible; once the detector is sure it returns at once for every later block.
 constexpr std::size_t kDetectorBlock = std::size_t{1} << 20;
 
-using ByteSource = std::function<void(const std::function<void(std::string_view)> &)>;
+} // namespace
 
 std::string detectIn(const ByteSource &source) {
     Detector d(uchardet_new());
@@ -132,6 +132,8 @@ std::string detectIn(const ByteSource &source) {
     return name ? std::string(name) : std::string();
 }
 
+namespace {
+
 bool isAsciiOrNothing(const std::string &charset) {
     return charset.empty() || charset == "ASCII";
 }
@@ -140,6 +142,8 @@ bool isWideUnicode(const std::string &charset) {
     return charset.rfind("UTF-16", 0) == 0 || charset.rfind("UTF-32", 0) == 0 ||
            charset.rfind("X-ISO-10646", 0) == 0;
 }
+
+} // namespace
 
 // The detector guesses, and on short texts it often takes valid UTF-8 for a single-byte
 // character set ("café" read as ISO-8859-2 shows "cafĂ©", and saving would write that).
@@ -153,6 +157,8 @@ bool readAsUtf8(const std::string &charset, bool validUtf8, bool ascii) {
         return true;
     return !ascii && !isWideUnicode(charset);
 }
+
+namespace {
 
 // When the detector's answer cannot change the result, it is not asked. Plain ASCII is
 // UTF-8 whatever it says. For valid UTF-8 with multi-byte characters only a wide Unicode
@@ -190,8 +196,8 @@ private:
     std::vector<RopePiece> pieces_;
 };
 
-// Decodes the bytes that source gives, in order, with the converter for charset; source may
-// let go of each part of them once it has been passed on.
+} // namespace
+
 RopeFileResult decodeWith(const std::string &charset, const ByteSource &source, bool validUtf8) {
     if (charset.empty() && !validUtf8)
         return std::string("no character set detected");
@@ -251,6 +257,8 @@ RopeFileResult decodeWith(const std::string &charset, const ByteSource &source, 
     return RopeFileRead{out.text(), std::move(encoding)};
 }
 
+namespace {
+
 // The leaves of pieces read on other threads go back to those threads' malloc arenas when
 // freed, where the converted text, made on this thread, cannot reuse them: unless their
 // pages are given back as the conversion goes, the text comes on top of the file.
@@ -279,10 +287,6 @@ ByteSource viewing(const std::vector<BytePiece> &pieces) {
         for (const BytePiece &p : pieces)
             p.forEachChunk(f);
     };
-}
-
-ByteSource viewing(std::string_view bytes) {
-    return [bytes](const std::function<void(std::string_view)> &f) { f(bytes); };
 }
 
 RopeText textOf(std::vector<BytePiece> &pieces) {
@@ -353,35 +357,4 @@ RopeFileResult decodePieces(std::vector<BytePiece> pieces) {
 }
 
 } // namespace ropefile
-
-using namespace ropefile;
-
-std::string detectCharset(std::string_view bytes) {
-    return detectIn(viewing(bytes));
-}
-
-RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes) {
-    std::string charset = detectCharset(bytes);
-    bool valid = isValidUtf8(bytes);
-    if (!charset.empty() && readAsUtf8(charset, valid, isAscii(bytes)))
-        charset = "UTF-8";
-    return decodeWith(charset, viewing(bytes), valid);
-}
-
-RopeFileResult decodeRopeBytes(std::string_view bytes) {
-    std::size_t count = (bytes.size() + kRopeFilePieceBytes - 1) / kRopeFilePieceBytes;
-    std::vector<BytePiece> pieces(count);
-    forEachRunOfPieces(count, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) {
-            std::size_t from = k * kRopeFilePieceBytes;
-            std::size_t nominal = std::min(kRopeFilePieceBytes, bytes.size() - from);
-            std::size_t got = std::min(nominal + kPieceLookahead, bytes.size() - from);
-            Span s = pieceSpan(bytes.data() + from, got, nominal, k == 0);
-            PieceBuffer none;
-            pieces[k] = BytePiece::of(bytes.substr(from + s.begin, s.end - s.begin), none);
-        }
-    });
-    return decodePieces(std::move(pieces));
-}
-
 } // namespace korvel

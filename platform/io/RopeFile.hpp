@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace korvel {
@@ -29,13 +28,5 @@ inline constexpr std::size_t kRopeFilePieceBytes = std::size_t{256} << 10;
 // "resource vanished", and a lack of memory "resource exhausted". Never waits for a writer
 // to open a FIFO.
 [[nodiscard]] RopeFileResult readRopeFile(const std::string &path);
-
-// Detection and decoding of bytes already in memory, as readRopeFile does them.
-[[nodiscard]] RopeFileResult decodeRopeBytes(std::string_view bytes);
-// The same result always computed through the detector and an ICU converter, without the
-// shortcuts for ASCII and UTF-8; for checking those shortcuts.
-[[nodiscard]] RopeFileResult decodeRopeBytesWithIcu(std::string_view bytes);
-// The detector's name for the character set of the bytes; empty when it finds none.
-[[nodiscard]] std::string detectCharset(std::string_view bytes);
 
 } // namespace korvel

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,5 +78,17 @@ void forEachRunOfPieces(std::size_t pieces,
 
 // The text of all the pieces in order, as readRopeFile gives it.
 [[nodiscard]] RopeFileResult decodePieces(std::vector<BytePiece> pieces);
+
+// The steps decodePieces takes when it has to ask the detector and ICU.
+// Calls its argument with a run of bytes, part by part in order.
+using ByteSource = std::function<void(const std::function<void(std::string_view)> &)>;
+// The detector's name for the character set of the bytes; empty when it finds none.
+[[nodiscard]] std::string detectIn(const ByteSource &source);
+// Whether bytes of which the detector said charset are to be read as UTF-8.
+[[nodiscard]] bool readAsUtf8(const std::string &charset, bool validUtf8, bool ascii);
+// Decodes the bytes that source gives, in order, with the converter for charset; source may
+// let go of each part of them once it has been passed on.
+[[nodiscard]] RopeFileResult decodeWith(const std::string &charset, const ByteSource &source,
+                                        bool validUtf8);
 
 } // namespace korvel::ropefile

@@ -83,10 +83,6 @@ RopeText RopeText::fromValidUtf8(std::string &&utf8) {
     return fromValidUtf8(std::string_view(owned));
 }
 
-RopeText RopeText::fromCodePoints(std::u32string_view text) {
-    return RopeText(rope::build(utf8Encode(text)));
-}
-
 RopeText RopeText::fromChar(char32_t c) {
     return RopeText(rope::build(utf8Encode(c)));
 }

@@ -38,7 +38,6 @@ public:
     [[nodiscard]] static RopeText fromValidUtf8(std::string_view utf8);
     // Takes ownership of a large valid UTF-8 buffer without copying it twice.
     [[nodiscard]] static RopeText fromValidUtf8(std::string &&utf8);
-    [[nodiscard]] static RopeText fromCodePoints(std::u32string_view text);
     [[nodiscard]] static RopeText fromChar(char32_t c);
 
     [[nodiscard]] std::int64_t length() const;   // characters, O(1)

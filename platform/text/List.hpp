@@ -64,12 +64,6 @@ public:
         for (const Cell* c = cell_.get(); c; c = c->tail.get()) ++n;
         return n;
     }
-    [[nodiscard]] List reversed() const {
-        List r;
-        for (const T& x : *this) r = cons(x, std::move(r));
-        return r;
-    }
-    [[nodiscard]] std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
     // True when both lists are the same cells (not merely equal elements).
     [[nodiscard]] bool sharesWith(const List& o) const { return cell_ == o.cell_; }
 

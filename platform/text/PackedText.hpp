@@ -36,7 +36,6 @@ public:
     [[nodiscard]] PackedText snoc(char32_t c) const; // followed by one character
     // Only on a non-empty text.
     [[nodiscard]] char32_t last() const { return view().back(); }
-    [[nodiscard]] PackedText init() const { return take(length() - 1); }
     // Split at every "\n" without the newlines; a final "\n" gives no empty last piece,
     // the empty text no pieces.
     [[nodiscard]] std::vector<PackedText> lines() const;

@@ -3,6 +3,7 @@
 
 #include "platform/text/Utf8.hpp"
 #include "tests/rope/RopeModel.hpp"
+#include "tests/text/ListTestUtil.hpp"
 
 #include <random>
 #include <sstream>
@@ -37,7 +38,7 @@ TEST(BufferHistoryModel, UndoAndRedoWalkTheVersionsOfTheText) {
                 for (std::int64_t n = pick(0, 4); n > 0; --n)
                     s += alphabet[pick(0, 6)];
                 model.insert(static_cast<std::size_t>(b.point), s);
-                b = insertTextUndoable(RopeText::fromCodePoints(s), b);
+                b = insertTextUndoable(testing::ropeOf(s), b);
                 if (!b.undoGroupOpen)
                     newVersion();
                 break;
@@ -106,7 +107,7 @@ Buffer plainRedo(const Buffer &b) {
     if (b.redoStack.empty())
         return b;
     Buffer r = b;
-    for (const Edit &e : b.redoStack.head().reversed()) {
+    for (const Edit &e : test::reversed(b.redoStack.head())) {
         std::int64_t n = ropeLength(e.editText);
         if (e.editType == EditType::Insert)
             r = insertText(e.editText, gotoPosition(e.editPoint - n, r));
@@ -148,7 +149,7 @@ public:
         std::u32string s;
         for (std::int64_t n = pick(0, maxLength); n > 0; --n)
             s += pool[pick(0, std::size(pool) - 1)];
-        return RopeText::fromCodePoints(s);
+        return testing::ropeOf(s);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "tests/buffer/BufferTestUtil.hpp"
+#include "tests/text/ListTestUtil.hpp"
 
 namespace korvel {
 namespace {
@@ -12,7 +13,7 @@ Buffer named(const char *name) {
 // The names in order, the current one in brackets.
 std::string order(const BufferZipper &z) {
     std::string s;
-    for (const Buffer &b : z.bzBefore.reversed())
+    for (const Buffer &b : test::reversed(z.bzBefore))
         s += b.name + " ";
     s += "[" + z.bzAt.name + "]";
     for (const Buffer &b : z.bzAfter)

@@ -2,6 +2,7 @@
 #include "platform/io/RopeFile.hpp"
 
 #include "platform/text/Utf8.hpp"
+#include "tests/io/DecodeRoutes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/io/RopeFile.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "tests/io/DecodeRoutes.hpp"
 #include "tests/io/Unprivileged.hpp"
 
 #include <gtest/gtest.h>

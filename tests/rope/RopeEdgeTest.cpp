@@ -10,7 +10,7 @@ namespace korvel::testing {
 namespace {
 
 RopeText rope(std::u32string_view s) {
-    return RopeText::fromCodePoints(s);
+    return ropeOf(s);
 }
 
 std::pair<std::u32string, std::u32string> u32(const std::pair<RopeText, RopeText> &p) {

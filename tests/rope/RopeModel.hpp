@@ -8,6 +8,7 @@
 
 #include "platform/rope/RopeNode.hpp"
 #include "platform/rope/RopeText.hpp"
+#include "platform/text/Utf8.hpp"
 
 namespace korvel::testing {
 
@@ -26,6 +27,10 @@ inline const rope::Limits kTinyLimits[] = {
     {15, 5, 4, 2},
     {40, 12, 5, 3},
 };
+
+inline RopeText ropeOf(std::u32string_view s) {
+    return RopeText::fromValidUtf8(utf8Encode(s));
+}
 
 // Random characters of 1 to 4 UTF-8 bytes, with many newlines.
 inline std::u32string randomText(std::mt19937 &rng, std::size_t maxLength) {

@@ -53,7 +53,7 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
               std::int64_t cap = 700) {
     std::mt19937 rng(seed);
     std::u32string m = randomText(rng, initial);
-    RopeText r = RopeText::fromCodePoints(m);
+    RopeText r = ropeOf(m);
     expectSame(r, m, rng);
     auto notNewline = [](char32_t c) { return c != U'\n'; };
     // Earlier versions must survive every later edit unchanged.
@@ -66,7 +66,7 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
         case 0: { // insert as the editor does: split, append, append
             std::u32string s = randomText(rng, 12);
             auto [before, after] = splitRopeAt(a, r);
-            r = ropeAppend(ropeAppend(before, RopeText::fromCodePoints(s)), after);
+            r = ropeAppend(ropeAppend(before, ropeOf(s)), after);
             m.insert(static_cast<std::size_t>(std::clamp<std::int64_t>(a, 0, len(m))), s);
             break;
         }
@@ -96,7 +96,7 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
         }
         case 4: { // join with a separately built text, on either side
             std::u32string s = randomText(rng, 120);
-            RopeText other = RopeText::fromCodePoints(s);
+            RopeText other = ropeOf(s);
             bool left = a % 2 == 0;
             r = left ? ropeAppend(other, r) : ropeAppend(r, other);
             m = left ? s + m : m + s;
@@ -156,7 +156,7 @@ TEST(RopeModel, LongRunsOfSingleCharacterEditsKeepTheTreeShallow) {
     ScopedLimits scoped(kTinyLimits[1]);
     std::mt19937 rng(7);
     std::u32string m = randomText(rng, 6000);
-    RopeText r = RopeText::fromCodePoints(m);
+    RopeText r = ropeOf(m);
     for (int step = 0; step < 100000; ++step) {
         std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, len(m))(rng);
         if (step % 3 == 2 && at < len(m)) {

@@ -3,6 +3,7 @@
 #include "platform/text/PackedText.hpp"
 #include "platform/text/TextUtil.hpp"
 #include "platform/text/Utf8.hpp"
+#include "tests/text/ListTestUtil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,11 @@ TEST(List, VersionsShareTailsAndStayUnchanged) {
     List<int> base = List<int>{2, 3};
     List<int> one = base.push(1);
     List<int> other = base.push(9);
-    EXPECT_EQ(one.toVector(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(other.toVector(), (std::vector<int>{9, 2, 3}));
+    EXPECT_EQ(test::items(one), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(test::items(other), (std::vector<int>{9, 2, 3}));
     EXPECT_TRUE(one.tail().sharesWith(base));
-    EXPECT_EQ(base.toVector(), (std::vector<int>{2, 3}));
-    EXPECT_EQ(one.reversed().toVector(), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(test::items(base), (std::vector<int>{2, 3}));
+    EXPECT_EQ(test::items(test::reversed(one)), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(List<int>{}, List<int>());
     EXPECT_NE(one, other);
     EXPECT_EQ(one, (List<int>{1, 2, 3}));
@@ -125,7 +126,7 @@ TEST(PackedText, LinesTakeDrop) {
     EXPECT_EQ(t.drop(1), PackedText(U"bc"));
     EXPECT_EQ(t.drop(9), PackedText());
     EXPECT_EQ(t.snoc(U'd'), PackedText(U"abcd"));
-    EXPECT_EQ(t.init(), PackedText(U"ab"));
+    EXPECT_EQ(t.take(t.length() - 1), PackedText(U"ab"));
 }
 
 } // namespace
