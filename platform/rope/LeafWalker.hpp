@@ -9,7 +9,7 @@
 
 namespace korvel::rope {
 
-class LeafWalker {
+template <class Caps> class LeafWalker {
 public:
     explicit LeafWalker(const RopeNode *root) {
         if (root)
@@ -35,13 +35,13 @@ public:
 private:
     void descend(const RopeNode *n) {
         while (n->height > 0) {
-            const Inner &in = asInner(*n);
+            const Inner<Caps> &in = asInner<Caps>(*n);
             path_.emplace_back(&in, 0);
             n = in.kids()[0].get();
         }
         pending_ = &asLeaf(*n);
     }
-    std::vector<std::pair<const Inner *, int>> path_;
+    std::vector<std::pair<const Inner<Caps> *, int>> path_;
     const Leaf *pending_ = nullptr;
 };
 

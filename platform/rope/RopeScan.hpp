@@ -1,5 +1,5 @@
-// Scans over one chunk of valid UTF-8 that only the rope makes: its summary of characters
-// and newlines, and the bytes where lines and characters begin.
+// Scans of a chunk of valid UTF-8 that only the rope needs: its summary of characters and
+// newlines, and the bytes where lines begin and where a chunk may be cut.
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,14 @@
 // character count and newline count, so lengths are O(1) and positional operations
 // O(log n). Offsets, counts and lengths are in characters (code points), signed 64-bit,
 // and clamp as documented on each operation.
+//
+// The tree's node capacities are a parameter of the type: the editor's texts are RopeText,
+// BasicRopeText<DefaultCapacities>, compiled once in RopeText.cpp; tests instantiate tiny
+// capacities from the definitions in the private RopeTextImpl.hpp to get deep trees from
+// small texts. Texts of different capacities are different types and never share nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,17 +34,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class RopeText {
+// Bytes of a leaf and children of an inner node: at most the first, and at least the second
+// in every node but the root (a lone leaf may hold fewer bytes).
+template <std::size_t LeafMax, std::size_t LeafMin, int ChildMax, int ChildMin>
+struct RopeCapacities {
+    static constexpr std::size_t leafMax = LeafMax;
+    static constexpr std::size_t leafMin = LeafMin;
+    static constexpr int childMax = ChildMax;
+    static constexpr int childMin = ChildMin;
+    // Two leaves joined and cut at a character boundary near their middle are each at
+    // least leafMin; two inner nodes' children shared out likewise each hold childMin.
+    static_assert(LeafMin >= 1 && 2 * LeafMin + 5 <= LeafMax);
+    static_assert(ChildMin >= 2 && 2 * ChildMin <= ChildMax + 1);
+};
+
+// The editor's: leaves of a page, eight children.
+using DefaultCapacities = RopeCapacities<4096, 1024, 8, 4>;
+
+template <class Caps> class BasicRopeText {
 public:
-    RopeText(); // the empty text
+    BasicRopeText(); // the empty text
 
     // From outside bytes: validates, throws InvalidUtf8 on malformed input. Linear.
-    [[nodiscard]] static RopeText fromUtf8(std::string_view utf8);
+    [[nodiscard]] static BasicRopeText fromUtf8(std::string_view utf8);
     // From bytes already known to be valid UTF-8 (checked only by assert). Linear.
-    [[nodiscard]] static RopeText fromValidUtf8(std::string_view utf8);
+    [[nodiscard]] static BasicRopeText fromValidUtf8(std::string_view utf8);
     // Takes ownership of a large valid UTF-8 buffer without copying it twice.
-    [[nodiscard]] static RopeText fromValidUtf8(std::string &&utf8);
-    [[nodiscard]] static RopeText fromChar(char32_t c);
+    [[nodiscard]] static BasicRopeText fromValidUtf8(std::string &&utf8);
+    [[nodiscard]] static BasicRopeText fromChar(char32_t c);
 
     [[nodiscard]] std::int64_t length() const;   // characters, O(1)
     [[nodiscard]] std::int64_t newlines() const; // "\n" count, O(1)
@@ -68,7 +91,7 @@ public:
     // amortised O(1) per character. The iterator keeps the text alive.
     class Iter {
     public:
-        Iter(const RopeText &text, std::int64_t offset); // offset clamped to 0..length
+        Iter(const BasicRopeText &text, std::int64_t offset); // offset clamped to 0..length
         [[nodiscard]] std::int64_t offset() const { return offset_; }
         [[nodiscard]] bool hasNext() const;
         [[nodiscard]] bool hasPrev() const;
@@ -106,9 +129,9 @@ public:
     [[nodiscard]] std::int64_t heapBytes() const;
 
     // Same characters in the same order.
-    friend bool operator==(const RopeText &a, const RopeText &b);
+    [[nodiscard]] bool operator==(const BasicRopeText &other) const;
 
-    explicit RopeText(std::shared_ptr<const RopeNode> root);
+    explicit BasicRopeText(std::shared_ptr<const RopeNode> root);
     [[nodiscard]] const std::shared_ptr<const RopeNode> &root() const { return root_; }
 
 private:
@@ -117,48 +140,73 @@ private:
 
 // The leaves of one piece of a text being built: consecutive pieces of valid UTF-8, each cut
 // at character boundaries, can be made on several threads and then joined in order.
-class RopePiece {
+template <class Caps> class BasicRopePiece {
 public:
-    RopePiece() = default;
-    [[nodiscard]] static RopePiece fromValidUtf8(std::string_view utf8); // linear
+    BasicRopePiece() = default;
+    [[nodiscard]] static BasicRopePiece fromValidUtf8(std::string_view utf8); // linear
     // Calls f with the piece's bytes, chunk by chunk in order.
     void forEachChunk(const std::function<void(std::string_view)> &f) const;
 
 private:
-    friend RopeText ropeFromPieces(std::vector<RopePiece> pieces);
+    template <class C> friend BasicRopeText<C> ropeFromPieces(std::vector<BasicRopePiece<C>>);
     std::vector<std::shared_ptr<const RopeNode>> leaves_;
 };
 
+using RopeText = BasicRopeText<DefaultCapacities>;
+using RopePiece = BasicRopePiece<DefaultCapacities>;
+
+extern template class BasicRopeText<DefaultCapacities>;
+extern template class BasicRopePiece<DefaultCapacities>;
+
+// The operations below are defined in RopeTextImpl.hpp and compiled for DefaultCapacities in
+// RopeText.cpp.
+
 // The text of the pieces in order, in time linear in their number of leaves.
-[[nodiscard]] RopeText ropeFromPieces(std::vector<RopePiece> pieces);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeFromPieces(std::vector<BasicRopePiece<C>> pieces);
 
 // The operations the editor is written in; each is a function from old texts to new.
-[[nodiscard]] RopeText emptyRope();
-[[nodiscard]] std::int64_t ropeLength(const RopeText &t);   // O(1)
-[[nodiscard]] std::int64_t newlineCount(const RopeText &t); // O(1)
-[[nodiscard]] bool ropeIsEmpty(const RopeText &t);
+template <class C = DefaultCapacities> [[nodiscard]] BasicRopeText<C> emptyRope();
+template <class C> [[nodiscard]] std::int64_t ropeLength(const BasicRopeText<C> &t);   // O(1)
+template <class C> [[nodiscard]] std::int64_t newlineCount(const BasicRopeText<C> &t); // O(1)
+template <class C> [[nodiscard]] bool ropeIsEmpty(const BasicRopeText<C> &t);
 // (first n characters, rest): n <= 0 gives (empty, t), n >= length gives (t, empty).
-[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAt(std::int64_t n, const RopeText &t);
+template <class C>
+[[nodiscard]] std::pair<BasicRopeText<C>, BasicRopeText<C>> splitRopeAt(std::int64_t n,
+                                                                        const BasicRopeText<C> &t);
 // (lines 0..k with the newline ending line k, rest); (t, empty) when t has <= k newlines.
 // k < 0 gives (empty, t).
-[[nodiscard]] std::pair<RopeText, RopeText> splitRopeAfterLine(std::int64_t k, const RopeText &t);
-[[nodiscard]] RopeText ropeTake(std::int64_t n, const RopeText &t);
-[[nodiscard]] RopeText ropeDrop(std::int64_t n, const RopeText &t);
+template <class C>
+[[nodiscard]] std::pair<BasicRopeText<C>, BasicRopeText<C>>
+splitRopeAfterLine(std::int64_t k, const BasicRopeText<C> &t);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeTake(std::int64_t n, const BasicRopeText<C> &t);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeDrop(std::int64_t n, const BasicRopeText<C> &t);
 // [from, to) clamped; empty when to <= from.
-[[nodiscard]] RopeText ropeSlice(std::int64_t from, std::int64_t to, const RopeText &t);
-[[nodiscard]] std::optional<char32_t> ropeHead(const RopeText &t);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeSlice(std::int64_t from, std::int64_t to,
+                                         const BasicRopeText<C> &t);
+template <class C> [[nodiscard]] std::optional<char32_t> ropeHead(const BasicRopeText<C> &t);
 // Longest beginning (end) whose characters all pass the test; scans only that part.
-[[nodiscard]] RopeText ropeTakeWhile(const std::function<bool(char32_t)> &p, const RopeText &t);
-[[nodiscard]] RopeText ropeTakeWhileEnd(const std::function<bool(char32_t)> &p, const RopeText &t);
-[[nodiscard]] RopeText ropeAppend(const RopeText &a, const RopeText &b); // O(log n)
-[[nodiscard]] RopeText ropeReverse(const RopeText &t);                   // linear
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeTakeWhile(const std::function<bool(char32_t)> &p,
+                                             const BasicRopeText<C> &t);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeTakeWhileEnd(const std::function<bool(char32_t)> &p,
+                                                const BasicRopeText<C> &t);
+template <class C> // O(log n)
+[[nodiscard]] BasicRopeText<C> ropeAppend(const BasicRopeText<C> &a, const BasicRopeText<C> &b);
+template <class C> [[nodiscard]] BasicRopeText<C> ropeReverse(const BasicRopeText<C> &t); // linear
 // All the parts joined in order: linear in the bytes of the short parts, O(log n) per long one.
-[[nodiscard]] RopeText ropeConcat(const std::vector<RopeText> &parts);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeConcat(const std::vector<BasicRopeText<C>> &parts);
 // Split at every "\n", dropping the newlines; a final "\n" gives no empty last line,
 // the empty text gives no lines. Each line shares the rope's nodes.
-[[nodiscard]] std::vector<RopeText> ropeLines(const RopeText &t);
+template <class C> [[nodiscard]] std::vector<BasicRopeText<C>> ropeLines(const BasicRopeText<C> &t);
 // The lines joined with one "\n" between them and none after the last.
-[[nodiscard]] RopeText ropeJoinLines(const std::vector<RopeText> &lines);
-[[nodiscard]] PackedText ropeToPackedText(const RopeText &t);
+template <class C>
+[[nodiscard]] BasicRopeText<C> ropeJoinLines(const std::vector<BasicRopeText<C>> &lines);
+template <class C> [[nodiscard]] PackedText ropeToPackedText(const BasicRopeText<C> &t);
 
 } // namespace korvel

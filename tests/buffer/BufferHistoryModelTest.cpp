@@ -144,12 +144,23 @@ public:
     std::int64_t pick(std::int64_t lo, std::int64_t hi) {
         return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_);
     }
-    RopeText text(std::int64_t maxLength) {
+    RopeText text(std::int64_t maxLength) { return text(0, maxLength); }
+    RopeText text(std::int64_t minLength, std::int64_t maxLength) {
         static constexpr char32_t pool[] = {U'a', U'b', U'\n', U' ', U'é', U'日', U'😀', U'\t'};
         std::u32string s;
-        for (std::int64_t n = pick(0, maxLength); n > 0; --n)
+        for (std::int64_t n = pick(minLength, maxLength); n > 0; --n)
             s += pool[pick(0, std::size(pool) - 1)];
         return testing::ropeOf(s);
+    }
+    // A start for a session: a few characters, and with deep, a text of many leaves after
+    // them, whose tree has several levels, so that edits split and join it through inner
+    // nodes. The long text is made once; each session does other things to it.
+    RopeText start(bool deep, std::int64_t maxLength) {
+        if (!deep)
+            return text(maxLength);
+        static const RopeText many = Session(0).text(100000, 120000);
+        EXPECT_GE(many.depth(), 3);
+        return ropeAppend(text(maxLength), many);
     }
 
 private:
@@ -161,19 +172,16 @@ private:
 // while undoing (so later groups no longer fit the text) and marks anywhere: every undo and
 // redo must give the same whole buffer as the plain replay.
 TEST(BufferHistoryModel, UndoAndRedoEqualThePlainReplay) {
-    const rope::Limits limits[] = {rope::defaultLimits(), testing::kTinyLimits[0],
-                                   testing::kTinyLimits[2]};
-    for (const rope::Limits &l : limits) {
-        testing::ScopedLimits scoped(l);
+    for (bool deep : {false, true}) {
         for (unsigned run = 0; run < 30; ++run) {
             Session g(run);
             Buffer b = test::buf("");
-            b.text = g.text(40);
+            b.text = g.start(deep, 40);
             for (int step = 0; step < 300; ++step) {
                 SCOPED_TRACE(::testing::Message()
-                             << "leaf " << l.leafMax << " run " << run << " step " << step);
+                             << "deep " << deep << " run " << run << " step " << step);
                 std::int64_t count = g.pick(1, 12);
-                switch (g.pick(0, 12)) {
+                switch (g.pick(0, 13)) {
                 case 0:
                 case 1: // typing on, a newline and indentation now and then
                     for (; count > 0; --count)
@@ -222,6 +230,10 @@ TEST(BufferHistoryModel, UndoAndRedoEqualThePlainReplay) {
                     b = redone;
                     break;
                 }
+                case 13: // now and then a paste longer than a leaf, next to what was typed
+                    if (g.pick(0, 3) == 0)
+                        b = insertTextUndoable(g.text(2000, 3000), b);
+                    break;
                 }
                 b.text.checkInvariants();
             }
@@ -231,12 +243,12 @@ TEST(BufferHistoryModel, UndoAndRedoEqualThePlainReplay) {
 
 // Edit lists that need not fit the text at all, positions outside it included.
 TEST(BufferHistoryModel, GoOfAnyEditsEqualsThePlainReplay) {
-    testing::ScopedLimits scoped(testing::kTinyLimits[1]);
-    for (unsigned run = 0; run < 2000; ++run) {
+    for (unsigned run = 0; run < 2400; ++run) {
+        bool deep = run % 6 == 5;
         SCOPED_TRACE(::testing::Message() << "run " << run);
         Session g(run);
         Buffer b = test::buf("");
-        b.text = g.text(30);
+        b.text = g.start(deep, 30);
         b = gotoPosition(g.pick(0, pointMax(b)), b);
         b.mark = g.pick(0, pointMax(b));
         std::vector<Edit> edits;

@@ -147,19 +147,20 @@ TEST(RopeEdges, WholeTextConversions) {
 }
 
 TEST(RopeEdges, EqualityComparesCharactersWhateverTheTreeShape) {
-    ScopedLimits tiny(kTinyLimits[0]);
+    using Caps = RopeCapacities<7, 1, 3, 2>;
+    using Tiny = BasicRopeText<Caps>;
     std::u32string s = U"one\ntwo \u20ac\nthree \U0001F600 four five six";
-    RopeText whole = rope(s);
-    RopeText pieced;
+    Tiny whole = ropeOf<Caps>(s);
+    Tiny pieced;
     for (char32_t c : s)
-        pieced = ropeAppend(pieced, RopeText::fromChar(c));
+        pieced = ropeAppend(pieced, Tiny::fromChar(c));
     EXPECT_NE(whole.depth(), 1);
     EXPECT_TRUE(whole == pieced);
     std::u32string other = s;
     other[10] = U'x'; // same length, one character differs
-    EXPECT_FALSE(whole == rope(other));
+    EXPECT_FALSE(whole == ropeOf<Caps>(other));
     EXPECT_FALSE(whole == ropeTake(5, whole));
-    EXPECT_TRUE(RopeText() == ropeDrop(99, whole));
+    EXPECT_TRUE(Tiny() == ropeDrop(99, whole));
 }
 
 TEST(RopeEdges, FromUtf8RejectsMalformedInput) {

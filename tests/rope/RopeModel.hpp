@@ -1,35 +1,30 @@
-// Helpers shared by the rope tests: a plain u32string model and small node capacities.
+// Helpers shared by the rope tests: a plain u32string model, and tiny node capacities.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
-#include "platform/rope/RopeNode.hpp"
-#include "platform/rope/RopeText.hpp"
+// The rope's templates, so that the tests can build texts of capacities of their own.
+#include "platform/rope/RopeTextImpl.hpp"
 #include "platform/text/Utf8.hpp"
 
 namespace korvel::testing {
 
-// Runs a test body under the given node capacities and restores the defaults after.
-class ScopedLimits {
-public:
-    explicit ScopedLimits(const rope::Limits &l) { EXPECT_TRUE(rope::setLimits(l)); }
-    ~ScopedLimits() { rope::setLimits(rope::defaultLimits()); }
-    ScopedLimits(const ScopedLimits &) = delete;
-    ScopedLimits &operator=(const ScopedLimits &) = delete;
-};
-
 // Tiny leaves and fan-outs make deep trees from texts of a few hundred characters.
-inline const rope::Limits kTinyLimits[] = {
-    {7, 1, 3, 2},
-    {15, 5, 4, 2},
-    {40, 12, 5, 3},
-};
+template <class... Caps> struct CapacityList {};
+using TinyCapacities = CapacityList<RopeCapacities<7, 1, 3, 2>, RopeCapacities<15, 5, 4, 2>,
+                                    RopeCapacities<40, 12, 5, 3>>;
 
-inline RopeText ropeOf(std::u32string_view s) {
-    return RopeText::fromValidUtf8(utf8Encode(s));
+// Calls f.template operator()<Caps>() for each of the capacities, in order.
+template <class... Caps, class F> void forEachCapacity(CapacityList<Caps...>, F &&f) {
+    (f.template operator()<Caps>(), ...);
+}
+
+template <class Caps = DefaultCapacities> BasicRopeText<Caps> ropeOf(std::u32string_view s) {
+    return BasicRopeText<Caps>::fromValidUtf8(utf8Encode(s));
 }
 
 // Random characters of 1 to 4 UTF-8 bytes, with many newlines.

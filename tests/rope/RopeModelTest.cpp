@@ -14,7 +14,8 @@ std::int64_t len(const std::u32string &s) {
 }
 
 // Compares every query of the rope with the model at a few random places.
-void expectSame(const RopeText &r, const std::u32string &m, std::mt19937 &rng) {
+template <class C>
+void expectSame(const BasicRopeText<C> &r, const std::u32string &m, std::mt19937 &rng) {
     r.checkInvariants();
     ASSERT_EQ(r.toU32(), m);
     ASSERT_EQ(r.length(), len(m));
@@ -33,7 +34,7 @@ void expectSame(const RopeText &r, const std::u32string &m, std::mt19937 &rng) {
     }
     // Walk to both ends from one place, then back, crossing every leaf boundary twice.
     std::int64_t start = std::clamp<std::int64_t>(offset(rng), 0, len(m));
-    RopeText::Iter it(r, start);
+    typename BasicRopeText<C>::Iter it(r, start);
     std::u32string fwd, back;
     while (it.hasNext()) {
         ASSERT_EQ(it.peek(), m[static_cast<std::size_t>(it.offset())]);
@@ -49,24 +50,26 @@ void expectSame(const RopeText &r, const std::u32string &m, std::mt19937 &rng) {
 
 // Raises deepest to the greatest tree depth seen, so callers can tell that deep trees
 // were exercised.
+template <class C>
 void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
               std::int64_t cap = 700) {
+    using Text = BasicRopeText<C>;
     std::mt19937 rng(seed);
     std::u32string m = randomText(rng, initial);
-    RopeText r = ropeOf(m);
+    Text r = ropeOf<C>(m);
     expectSame(r, m, rng);
     auto notNewline = [](char32_t c) { return c != U'\n'; };
     // Earlier versions must survive every later edit unchanged.
-    std::vector<std::pair<RopeText, std::u32string>> versions;
+    std::vector<std::pair<Text, std::u32string>> versions;
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
         std::uniform_int_distribution<std::int64_t> offset(-2, len(m) + 2);
         std::int64_t a = offset(rng), b = offset(rng);
-        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
         case 0: { // insert as the editor does: split, append, append
             std::u32string s = randomText(rng, 12);
             auto [before, after] = splitRopeAt(a, r);
-            r = ropeAppend(ropeAppend(before, ropeOf(s)), after);
+            r = ropeAppend(ropeAppend(before, ropeOf<C>(s)), after);
             m.insert(static_cast<std::size_t>(std::clamp<std::int64_t>(a, 0, len(m))), s);
             break;
         }
@@ -89,14 +92,14 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
             break;
         }
         case 3: { // slices share nodes and leave the source intact
-            RopeText s = ropeSlice(a, b, r);
+            Text s = ropeSlice(a, b, r);
             s.checkInvariants();
             ASSERT_EQ(s.toU32(), sliceOf(m, a, b));
             break;
         }
         case 4: { // join with a separately built text, on either side
             std::u32string s = randomText(rng, 120);
-            RopeText other = ropeOf(s);
+            Text other = ropeOf<C>(s);
             bool left = a % 2 == 0;
             r = left ? ropeAppend(other, r) : ropeAppend(r, other);
             m = left ? s + m : m + s;
@@ -108,6 +111,23 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
             std::size_t last = m.rfind(U'\n');
             ASSERT_EQ(ropeTakeWhileEnd(notNewline, r).toU32(),
                       last == std::u32string::npos ? m : m.substr(last + 1));
+            break;
+        }
+        case 6: { // spliced back together from its pieces and new ones, as undo and redo do
+            std::vector<Text> parts;
+            std::u32string joined;
+            std::int64_t from = 0;
+            while (from < len(m)) {
+                std::int64_t to = from + std::uniform_int_distribution<std::int64_t>(0, 90)(rng);
+                parts.push_back(ropeSlice(from, to, r));
+                joined += sliceOf(m, from, to);
+                from = to;
+                std::u32string s = randomText(rng, 3);
+                parts.push_back(ropeOf<C>(s));
+                joined += s;
+            }
+            r = ropeConcat(parts);
+            m = joined;
             break;
         }
         }
@@ -129,34 +149,52 @@ void runEdits(unsigned seed, int steps, int &deepest, std::size_t initial = 200,
 }
 
 TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderTinyNodes) {
-    for (const rope::Limits &l : kTinyLimits) {
-        ScopedLimits scoped(l);
-        SCOPED_TRACE("leafMax " + std::to_string(l.leafMax));
+    forEachCapacity(TinyCapacities{}, [&]<class C>() {
+        SCOPED_TRACE("leafMax " + std::to_string(C::leafMax));
         int deepest = 0;
-        for (unsigned seed = 1; seed <= 12; ++seed) {
-            runEdits(seed, 150, deepest);
-            if (HasFatalFailure())
-                return;
-        }
+        for (unsigned seed = 1; seed <= 12 && !HasFatalFailure(); ++seed)
+            runEdits<C>(seed, 150, deepest);
         EXPECT_GE(deepest, 4);
-    }
+    });
 }
 
 TEST(RopeModel, RandomEditsAgreeWithPlainStringUnderDefaultNodes) {
     int deepest = 0;
     for (unsigned seed = 100; seed < 104; ++seed) {
-        runEdits(seed, 60, deepest, 40000, 60000); // several leaves of the real size
+        runEdits<DefaultCapacities>(seed, 60, deepest, 40000, 60000); // leaves of the real size
         if (HasFatalFailure())
             return;
     }
     EXPECT_GE(deepest, 3);
 }
 
+// Pieces built apart, as the file reader builds them, and joined: short pieces and short last
+// leaves of a piece make the joins mend leaves at every seam.
+TEST(RopeModel, PiecesBuiltApartJoinIntoOneText) {
+    forEachCapacity(TinyCapacities{}, [&]<class C>() {
+        SCOPED_TRACE("leafMax " + std::to_string(C::leafMax));
+        std::mt19937 rng(C::leafMax);
+        for (int run = 0; run < 300 && !HasFatalFailure(); ++run) {
+            std::vector<BasicRopePiece<C>> pieces;
+            std::u32string m;
+            for (int k = std::uniform_int_distribution<int>(0, 6)(rng); k > 0; --k) {
+                std::u32string s = randomText(rng, 40);
+                pieces.push_back(BasicRopePiece<C>::fromValidUtf8(utf8Encode(s)));
+                m += s;
+            }
+            BasicRopeText<C> r = ropeFromPieces(std::move(pieces));
+            r.checkInvariants();
+            ASSERT_EQ(r.toU32(), m) << "run " << run;
+        }
+    });
+}
+
 TEST(RopeModel, LongRunsOfSingleCharacterEditsKeepTheTreeShallow) {
-    ScopedLimits scoped(kTinyLimits[1]);
+    using C = RopeCapacities<15, 5, 4, 2>;
+    using Text = BasicRopeText<C>;
     std::mt19937 rng(7);
     std::u32string m = randomText(rng, 6000);
-    RopeText r = ropeOf(m);
+    Text r = ropeOf<C>(m);
     for (int step = 0; step < 100000; ++step) {
         std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, len(m))(rng);
         if (step % 3 == 2 && at < len(m)) {
@@ -165,7 +203,7 @@ TEST(RopeModel, LongRunsOfSingleCharacterEditsKeepTheTreeShallow) {
         } else {
             char32_t c = m.empty() ? U'x' : m[static_cast<std::size_t>(at) % m.size()];
             auto [before, after] = splitRopeAt(at, r);
-            r = ropeAppend(ropeAppend(before, RopeText::fromChar(c)), after);
+            r = ropeAppend(ropeAppend(before, Text::fromChar(c)), after);
             m.insert(static_cast<std::size_t>(at), 1, c);
         }
     }
@@ -173,9 +211,8 @@ TEST(RopeModel, LongRunsOfSingleCharacterEditsKeepTheTreeShallow) {
     EXPECT_EQ(r.toU32(), m);
     // Every inner node below the root has at least childMin children and every leaf at
     // least leafMin bytes, which bounds the depth by the logarithm of the size.
-    double leaves = static_cast<double>(r.byteSize()) / static_cast<double>(kTinyLimits[1].leafMin);
-    EXPECT_LE(r.depth(),
-              2 + static_cast<int>(std::log(leaves) / std::log(kTinyLimits[1].childMin)));
+    double leaves = static_cast<double>(r.byteSize()) / static_cast<double>(C::leafMin);
+    EXPECT_LE(r.depth(), 2 + static_cast<int>(std::log(leaves) / std::log(C::childMin)));
 }
 
 } // namespace
