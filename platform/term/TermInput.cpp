@@ -2,6 +2,7 @@
 // arrives and hands the events over to nextInputEvent.
 #include "platform/term/TermImpl.hpp"
 
+#include "platform/io/Descriptor.hpp"
 #include "platform/term/TermSignals.hpp"
 
 #include <cerrno>
@@ -46,9 +47,8 @@ void TermHandle::Impl::startReader() {
 
 void TermHandle::Impl::stopReader() {
     if (reader.joinable()) {
-        char q = 'q';
-        while (write(wakeWrite, &q, 1) < 0 && errno == EINTR) {
-        }
+        // A pipe too full to take it wakes the reader all the same.
+        writeAll(wakeWrite, "q");
         reader.join();
     }
     endInput("");
