@@ -22,75 +22,6 @@ constexpr std::uint32_t kHeapLimitKiB = 8 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 1024 * 1024;
 
-bool isUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-std::uint64_t word(std::string_view s, std::size_t i) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, 8);
-    return w;
-}
-
-// The length of the well-formed character at s[i], or 0 when none starts there.
-std::size_t characterAt(std::string_view s, std::size_t i) {
-    auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80)
-        return 1;
-    std::size_t width = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    return width > 0 && i + width <= s.size() && isValidUtf8(s.substr(i, width)) ? width : 0;
-}
-
-// Mostly ASCII text is checked eight bytes at a time.
-bool isValidSubject(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        if (i + 8 <= s.size() && (word(s, i) & kHighBits) == 0) {
-            i += 8;
-            continue;
-        }
-        std::size_t width = characterAt(s, i);
-        if (width == 0)
-            return false;
-        i += width;
-    }
-    return true;
-}
-
-// Each byte that does not belong to a well-formed character becomes U+FFFD, so that it still
-// counts as one character.
-std::string repairUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 16);
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t width = characterAt(s, i);
-        if (width > 0) {
-            out.append(s.substr(i, width));
-            i += width;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The bytes that begin a character, eight at a time: a continuation byte is 10xxxxxx.
-std::int64_t countCharacters(std::string_view s) {
-    std::int64_t count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w = word(s, i);
-        // One bit per continuation byte, at its top; the multiplication adds them up.
-        std::uint64_t continuation = (w & ~(w << 1) & kHighBits) >> 7;
-        count += 8 - static_cast<std::int64_t>((continuation * 0x0101010101010101ull) >> 56);
-    }
-    for (; i < s.size(); ++i)
-        count += isUtf8Continuation(s[i]) ? 0 : 1;
-    return count;
-}
-
 // Turns increasing byte offsets of the matched bytes into character offsets of the subject in
 // one forward walk, whatever the number of matches.
 class OffsetWalker {
@@ -101,7 +32,7 @@ public:
     // Characters wholly before byte b; with roundUp, also the one that b falls inside.
     std::int64_t toChar(std::size_t b, bool roundUp) {
         if (utf_) {
-            char_ += countCharacters(bytes_.substr(byte_, b - byte_));
+            char_ += utf8Length(bytes_.substr(byte_, b - byte_));
             byte_ = b;
             return char_;
         }
@@ -213,10 +144,11 @@ std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
     if (!c.utf) {
         encoded = encodeLenient(c.codeset, subjectUtf8);
         subject = encoded.bytes;
-    } else if (!isValidSubject(subject)) {
+    } else if (!isValidUtf8(subject)) {
         // PCRE's own handling of malformed input re-checks the subject on every call, which
         // makes a scan with many empty matches quadratic; mend a copy once instead.
-        encoded.bytes = repairUtf8(subject);
+        // Each byte outside a well-formed character becomes U+FFFD, one character still.
+        encoded.bytes = utf8Encode(utf8Decode(subject));
         subject = encoded.bytes;
     }
 
@@ -238,7 +170,7 @@ std::vector<PatternMatch> findAllMatches(const CompiledPattern &pattern,
             if (offset == subject.size())
                 break;
             ++offset;
-            while (c.utf && offset < subject.size() && isUtf8Continuation(subject[offset]))
+            while (c.utf && offset < subject.size() && isContinuationByte(subject[offset]))
                 ++offset;
             options = 0;
             continue;

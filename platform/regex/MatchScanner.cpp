@@ -1,6 +1,7 @@
 #include "platform/regex/MatchScanner.hpp"
 
 #include "platform/text/LocaleEncoding.hpp"
+#include "platform/text/Utf8.hpp"
 #include "platform/regex/PatternCode.hpp"
 
 #include <algorithm>
@@ -78,14 +79,6 @@ private:
     bool out_ = false;
 };
 
-std::size_t leadLength(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-}
-
-bool continuesCharacter(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
 
 // A place in the text: a character and, where the locale's encoding gives it several bytes
 // and the engine stopped inside it, the byte within.
@@ -192,7 +185,7 @@ public:
     // offset limit is only exact on a character's first byte.
     [[nodiscard]] std::size_t startAtOrBefore(std::size_t b) const {
         if (!pieces_.empty())
-            while (b > 0 && b < bytes_.size() && continuesCharacter(bytes_[b]))
+            while (b > 0 && b < bytes_.size() && isContinuationByte(bytes_[b]))
                 --b;
         return b;
     }
@@ -239,10 +232,7 @@ private:
         const Piece &p = pieces_[pieceOf(ch, &Piece::ch)];
         if (p.ascii)
             return p.byte + static_cast<std::size_t>(ch - p.ch);
-        std::size_t b = p.byte;
-        for (std::int64_t k = ch - p.ch; k > 0; --k)
-            b += leadLength(bytes_[b]);
-        return b;
+        return p.byte + utf8ByteOffset(std::string_view(bytes_).substr(p.byte), ch - p.ch);
     }
     [[nodiscard]] std::int64_t utf8Char(std::size_t b) const {
         if (b >= bytes_.size())
@@ -250,10 +240,7 @@ private:
         const Piece &p = pieces_[pieceOf(b, &Piece::byte)];
         if (p.ascii)
             return p.ch + static_cast<std::int64_t>(b - p.byte);
-        std::int64_t ch = p.ch;
-        for (std::size_t i = p.byte; i < b; ++i)
-            ch += continuesCharacter(bytes_[i]) ? 0 : 1;
-        return ch;
+        return p.ch + utf8Length(std::string_view(bytes_).substr(p.byte, b - p.byte));
     }
 
     std::string bytes_;

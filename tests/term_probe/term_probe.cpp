@@ -6,6 +6,7 @@
 // KEYS_FILE gets "ready <pid> <columns>x<rows>" once the picture is drawn, then one line per
 // event, then "closed". "!" ends it by an uncaught exception and "#" by a crash signal.
 #include "platform/term/Terminal.hpp"
+#include "platform/text/Utf8.hpp"
 
 #include <unistd.h>
 
@@ -20,26 +21,6 @@ namespace {
 
 using namespace korvel;
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string keyName(const InputKey &key) {
     static const char *names[] = {
         "esc",     "char",        "backspace", "enter",    "left",      "right",  "up",
@@ -48,7 +29,7 @@ std::string keyName(const InputKey &key) {
         "end",     "pagedown",    "begin",     "menu",
     };
     if (key.kind == KeyKind::Char)
-        return key.ch == U'\t' ? "tab" : utf8(key.ch);
+        return key.ch == U'\t' ? "tab" : utf8Encode(key.ch);
     if (key.kind == KeyKind::Fun)
         return "f" + std::to_string(key.fn);
     return names[static_cast<int>(key.kind)];
