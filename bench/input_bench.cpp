@@ -77,7 +77,7 @@ double percentileUs(std::vector<std::int64_t> ns, double p) {
     if (ns.empty())
         return 0;
     std::sort(ns.begin(), ns.end());
-    return static_cast<double>(ns[std::min(ns.size() - 1, std::size_t(p * ns.size()))]) / 1e3;
+    return static_cast<double>(ns[std::min(ns.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ns.size())))]) / 1e3;
 }
 
 // One key every `gap` microseconds, so that the waiting thread sleeps between keys as it

@@ -223,12 +223,12 @@ RopeFileResult decodeWith(const std::string &charset, const ByteSource &source, 
     bool reset = true;
     auto convert = [&](std::string_view in, bool flush) {
         static const char nothing = 0;
-        const char *source = in.empty() ? &nothing : in.data();
-        const char *sourceEnd = source + in.size();
+        const char *next = in.empty() ? &nothing : in.data();
+        const char *end = next + in.size();
         for (;;) {
             char *target = out.target();
             status = U_ZERO_ERROR;
-            ucnv_convertEx(to.get(), from.get(), &target, out.targetEnd(), &source, sourceEnd,
+            ucnv_convertEx(to.get(), from.get(), &target, out.targetEnd(), &next, end,
                            pivot.data(), &pivotSource, &pivotTarget,
                            pivot.data() + pivot.size(), reset, flush, &status);
             reset = false;
@@ -329,11 +329,11 @@ Span pieceSpan(const char *p, std::size_t got, std::size_t nominal, bool first) 
 
 std::size_t completeLength(std::string_view s) {
     for (std::size_t i = s.size(); i > 0 && s.size() - i < 4;) {
-        auto b = static_cast<unsigned char>(s[--i]);
+        const char b = s[--i];
         if (isContinuationByte(b))
             continue;
         // A byte that begins no character waits for nothing.
-        return i + utf8SequenceLength(b) > s.size() ? i : s.size();
+        return i + utf8SequenceLength(static_cast<unsigned char>(b)) > s.size() ? i : s.size();
     }
     return s.size();
 }

@@ -289,10 +289,10 @@ struct MatchSession::Engine {
 
 // One scan: the sequence's state and the window it is read through.
 struct MatchScanner::Scan {
-    Scan(MatchSession::Engine &e, const MatchSubject &s, std::int64_t from, std::int64_t to,
-         bool whole)
-        : engine(e), subject(s), from(from), to(std::max(from, to)), whole(whole),
-          span(e.sizes.firstWindow), at(Pos{from, 0}) {}
+    Scan(MatchSession::Engine &e, const MatchSubject &s, std::int64_t start, std::int64_t end,
+         bool wholeSubject)
+        : engine(e), subject(s), from(start), to(std::max(start, end)), whole(wholeSubject),
+          span(e.sizes.firstWindow), at(Pos{start, 0}) {}
 
     // How a search attempt treats empty matches.
     enum class Mode { Any, NonEmpty, NonEmptyHere };

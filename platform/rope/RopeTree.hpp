@@ -198,16 +198,17 @@ private:
     // they are; b may be null. One or two nodes one level above the kids.
     static Nodes appendTo(const NodePtr *kids, int n, const NodePtr &b) {
         std::array<NodePtr, Caps::childMax + 1> out;
-        std::copy(kids, kids + n - 1, out.begin());
+        NodePtr *slot = out.data(); // indexed by the signed counts the nodes keep
+        std::copy(kids, kids + n - 1, slot);
         int m = n - 1;
         const NodePtr &last = kids[n - 1];
         if (!b) {
-            out[m++] = last;
+            slot[m++] = last;
         } else {
             Nodes r = last->height == b->height ? mergeSame(last, b) : joinRight(last, b);
-            out[m++] = std::move(r.first);
+            slot[m++] = std::move(r.first);
             if (r.second)
-                out[m++] = std::move(r.second);
+                slot[m++] = std::move(r.second);
         }
         return innerFrom(out.data(), m);
     }
@@ -215,17 +216,18 @@ private:
     // The tree a followed by the valid nodes kids[0..n); the mirror of appendTo.
     static Nodes prependTo(const NodePtr &a, const NodePtr *kids, int n) {
         std::array<NodePtr, Caps::childMax + 1> out;
+        NodePtr *slot = out.data();
         int m = 0;
         const NodePtr &first = kids[0];
         if (!a) {
-            out[m++] = first;
+            slot[m++] = first;
         } else {
             Nodes r = first->height == a->height ? mergeSame(a, first) : joinLeft(a, first);
-            out[m++] = std::move(r.first);
+            slot[m++] = std::move(r.first);
             if (r.second)
-                out[m++] = std::move(r.second);
+                slot[m++] = std::move(r.second);
         }
-        std::copy(kids + 1, kids + n, out.begin() + m);
+        std::copy(kids + 1, kids + n, slot + m);
         return innerFrom(out.data(), m + n - 1);
     }
 

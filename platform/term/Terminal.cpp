@@ -21,9 +21,9 @@ std::string systemError(const std::string &what) {
 termios rawModes(termios modes) {
     // Every key reaches the editor as typed: no echo, no line editing, no signals from
     // C-c, C-z or C-\, no flow control taking C-s and C-q, and CR kept as CR.
-    modes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK);
-    modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8;
+    modes.c_iflag &= ~tcflag_t{IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK};
+    modes.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | ISIG | IEXTEN};
+    modes.c_cflag = (modes.c_cflag & ~tcflag_t{CSIZE}) | CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;

@@ -41,7 +41,7 @@ char32_t invalidCharacter(UConverter *c) {
     if (U_FAILURE(err) || length <= 0)
         return U'\uFFFD';
     if (length > 1 && U16_IS_LEAD(units[0]) && U16_IS_TRAIL(units[1]))
-        return U16_GET_SUPPLEMENTARY(units[0], units[1]);
+        return static_cast<char32_t>(U16_GET_SUPPLEMENTARY(units[0], units[1]));
     return units[0];
 }
 

@@ -24,7 +24,7 @@ namespace korvel {
 namespace utf8detail {
 inline constexpr std::array<std::uint8_t, 256> kSequenceLengths = [] {
     std::array<std::uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b)
+    for (std::size_t b = 0; b < t.size(); ++b)
         t[b] = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
     return t;
 }();

@@ -275,10 +275,10 @@ void checkStepsAgainstReference(int rounds) {
             text += pieces[rng() % std::size(pieces)];
         Buffer b = bufferWith(text);
         const auto length = b.text.length();
-        b.window = Window{static_cast<std::int64_t>(rng() % (b.text.newlines() + 2)),
+        b.window = Window{static_cast<std::int64_t>(rng() % static_cast<unsigned>(b.text.newlines() + 2)),
                           1 + static_cast<std::int64_t>(rng() % 8),
                           1 + static_cast<std::int64_t>(rng() % 5)};
-        b.point = static_cast<std::int64_t>(rng() % (length + 1));
+        b.point = static_cast<std::int64_t>(rng() % static_cast<unsigned>(length + 1));
         EditorState s = run(rng() % 2 ? findForward : findBackward, stateWith(b));
         s.esDialog->dText = lazyFromString(patterns[rng() % std::size(patterns)]);
         SCOPED_TRACE(testing::Message()

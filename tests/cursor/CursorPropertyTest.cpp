@@ -39,7 +39,7 @@ struct Model {
 };
 
 std::u32string randomText(std::mt19937_64 &rng, int maxLength) {
-    std::u32string s(std::uniform_int_distribution<std::size_t>(0, maxLength)(rng), U'a');
+    std::u32string s(std::uniform_int_distribution<std::size_t>(0, static_cast<std::size_t>(maxLength))(rng), U'a');
     for (char32_t &ch : s)
         ch = kAlphabet[rng() % 4];
     return s;

@@ -36,7 +36,7 @@ TEST(Descriptor, WriteAllGivesEveryByteInOrder) {
     // holds, so that the writes wait on the reader part-way.
     std::vector<std::string> owned;
     std::string expected;
-    for (int i = 0; i < 3000; ++i) {
+    for (std::size_t i = 0; i < 3000; ++i) {
         owned.push_back(i % 7 == 0 ? std::string() : std::string(i % 301, char('a' + i % 26)));
         expected += owned.back();
     }

@@ -358,7 +358,8 @@ TEST(RopeFile, LackOfMemoryIsAnIoFailure) {
     std::string outcome = testing::runUnprivileged([&] {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20);
+        rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (rlim_t{64} << 20);
         rlimit as{limit, limit};
         if (::setrlimit(RLIMIT_AS, &as) != 0)
             return std::string("setrlimit failed");

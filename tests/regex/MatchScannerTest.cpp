@@ -106,9 +106,11 @@ TEST(MatchScanner, GivesTheStretchsMatchesThroughSmallWindows) {
         for (int round = 0; round < 40; ++round) {
             const TextSubject text(randomText(rng, static_cast<int>(rng() % 40)),
                                    1 + static_cast<std::int64_t>(rng() % 4));
-            const std::int64_t from = static_cast<std::int64_t>(rng() % (text.length() + 1));
-            const std::int64_t to =
-                from + static_cast<std::int64_t>(rng() % (text.length() - from + 1));
+            const auto below = [&rng](std::int64_t n) {
+                return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
+            };
+            const std::int64_t from = below(text.length() + 1);
+            const std::int64_t to = from + below(text.length() - from + 1);
             SCOPED_TRACE(testing::Message()
                          << "/" << pattern << "/ on \"" << text.slice(0, text.length()) << "\" ["
                          << from << ", " << to << ")");
@@ -125,7 +127,7 @@ TEST(MatchScanner, GivesTheStretchsMatchesThroughSmallWindows) {
             EXPECT_EQ(scanned(skipping, to, true), nonEmpty);
 
             // From any position that no non-empty match covers, the rest of the sequence.
-            const std::int64_t at = from + static_cast<std::int64_t>(rng() % (to - from + 1));
+            const std::int64_t at = from + below(to - from + 1);
             bool covered = false;
             for (const ScanMatch &m : nonEmpty)
                 covered = covered || (m.start < at && at < m.end);

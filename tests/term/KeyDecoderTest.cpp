@@ -18,7 +18,8 @@ struct Case {
 
 std::string show(std::string_view bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == 0x1b)
             out += "\\E";
         else if (c < 0x20 || c >= 0x7f)

@@ -15,7 +15,7 @@ namespace korvel {
 namespace {
 
 TEST(Parallel, RunsEveryPartOnce) {
-    for (std::size_t parts : {0, 1, 2, 7, 1000}) {
+    for (std::size_t parts : {0u, 1u, 2u, 7u, 1000u}) {
         SCOPED_TRACE(parts);
         std::vector<std::atomic<int>> runs(parts);
         parallelFor(parts, [&](std::size_t k) { ++runs[k]; });

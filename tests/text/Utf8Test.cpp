@@ -85,7 +85,8 @@ TEST(Utf8, SequenceLengthsAreThoseOfEncodedCharacters) {
 TEST(Utf8, CountsAgreeWithTheBytesOneByOne) {
     std::mt19937 rng(5);
     const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
-    for (std::size_t length : {0, 1, 7, 8, 15, 16, 17, 63, 64, 65, 200, 4079, 4080, 4081, 9000}) {
+    for (std::size_t length :
+         {0u, 1u, 7u, 8u, 15u, 16u, 17u, 63u, 64u, 65u, 200u, 4079u, 4080u, 4081u, 9000u}) {
         for (int mostlyAscii = 0; mostlyAscii < 2; ++mostlyAscii) {
             std::string s;
             std::vector<std::size_t> starts;
