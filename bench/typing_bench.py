@@ -51,7 +51,10 @@ def main():
     visible = result["bytes"][:VISIBLE_KEYS]
     print("typing_bench: the first %d characters, drawn in the text area: %.2f bytes each"
           % (len(visible), statistics.mean(visible)))
-    print("typing_bench: editor-side median %.3f ms per key, %.2f bytes per character: %s "
+    # The latency log's second stamp is taken when the frame's write(2) has returned, not when
+    # the terminal has shown it.
+    print("typing_bench: editor-side median (key read to the frame's write() returning) "
+          "%.3f ms per key, %.2f bytes per character: %s "
           "(targets: < 0.2 ms editor side, < %d bytes)" % (
               median * 1000.0, per_char, "within targets" if ok else "OUTSIDE TARGETS",
               BYTES_LIMIT))
