@@ -5,32 +5,63 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 namespace korvel {
 namespace {
 
-// Updates of more cells than this are drawn with the cursor hidden.
-constexpr std::int64_t kHideAbove = 16;
+// Updates of more than this share of the screen's cells are drawn with the cursor hidden.
+constexpr std::int64_t kHideShare = 4;
 // Up to this many unchanged cells are written again rather than skipped with a motion.
 constexpr std::int64_t kBridgeCells = 4;
+// Single steps are repeated up to this many times.
+constexpr std::int64_t kMaxSteps = 4;
 
 bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-bool sameAttr(const TextAttr &a, const TextAttr &b) {
-    return a.style == b.style && a.fg == b.fg && a.bg == b.bg;
+// A line feed may also return the carriage (the driver's onlcr), so it is no motion here.
+std::size_t stepSize(const std::string &cap) {
+    return cap.find('\n') == std::string::npos ? cap.size() : 0;
 }
 
-// The same as operator==, with the field that differs most often first.
-bool sameCell(const ScreenCell &a, const ScreenCell &b) {
-    return a.ch == b.ch && a.width == b.width && a.marks[0] == b.marks[0] &&
-           a.marks[1] == b.marks[1] && sameAttr(a.attr, b.attr);
+void repeat(std::string &out, const std::string &step, std::int64_t times) {
+    for (std::int64_t i = 0; i < times; ++i)
+        out += step;
+}
+
+bool rowsEqual(const ScreenCell *a, const ScreenCell *b, std::int64_t width) {
+    // Rasterised grids hold no undefined bytes, so an unchanged row is one memcmp.
+    return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b),
+                       static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0 ||
+           std::equal(a, a + width, b, sameCell);
 }
 
 } // namespace
 
-FrameWriter::FrameWriter(TermCaps caps) : caps_(std::move(caps)) {}
+struct FrameWriter::Sink {
+    std::string *out = nullptr;
+    std::int64_t bytes = 0;
+
+    void put(const std::string &s, std::int64_t times = 1) {
+        bytes += static_cast<std::int64_t>(s.size()) * times;
+        if (out)
+            repeat(*out, s, times);
+    }
+    void put(const ParamCap &cap, std::int64_t a, std::int64_t b = 0) {
+        bytes += static_cast<std::int64_t>(cap.size(a, b));
+        if (out)
+            cap.append(*out, a, b);
+    }
+};
+
+FrameWriter::FrameWriter(TermCaps caps)
+    : caps_(std::move(caps)), cup_(caps_.cup, 2), cub_(caps_.cub, 1), cuf_(caps_.cuf, 1),
+      cuu_(caps_.cuu, 1), cud_(caps_.cud, 1), hpa_(caps_.hpa, 1), vpa_(caps_.vpa, 1),
+      csr_(caps_.csr, 2), indn_(caps_.indn, 1), rin_(caps_.rin, 1), il_(caps_.il, 1),
+      dl_(caps_.dl, 1), cub1_(stepSize(caps_.cub1)), cuf1_(stepSize(caps_.cuf1)),
+      cuu1_(stepSize(caps_.cuu1)), cud1_(stepSize(caps_.cud1)), cr_(stepSize(caps_.cr)) {}
 
 void FrameWriter::forget() {
     cursorVisible_ = true;
@@ -38,125 +69,122 @@ void FrameWriter::forget() {
     attrKnown_ = false;
 }
 
-namespace {
-
-// The parameterised capabilities, as keys of the expansion cache.
-enum ParamCap : std::int64_t { kCup, kCub, kCuf, kCuu, kCud, kHpa, kVpa };
-
-// Never more cached expansions than this: a few screens' worth of motions.
-constexpr std::size_t kMaxExpansions = 8192;
-// Single steps are repeated up to this many times.
-constexpr std::int64_t kMaxSteps = 4;
-
-// A line feed may also return the carriage (the driver's onlcr), so it is no motion here.
-bool usable(const std::string &cap) {
-    return !cap.empty() && cap.find('\n') == std::string::npos;
-}
-
-std::string repeated(const std::string &step, std::int64_t times) {
-    std::string s;
-    for (std::int64_t i = 0; i < times; ++i)
-        s += step;
-    return s;
-}
-
-// Keeps the shortest of the capabilities offered (empty ones do not count).
-struct Shortest {
-    const std::string *best = nullptr;
-    void offer(const std::string &s) {
-        if (!s.empty() && (!best || s.size() < best->size()))
-            best = &s;
-    }
-};
-
-} // namespace
-
-const std::string &FrameWriter::expanded(int cap, std::int64_t value) {
-    const std::int64_t key = (static_cast<std::int64_t>(cap) << 48) | value;
-    if (auto it = expansions_.find(key); it != expansions_.end())
-        return it->second;
-    std::string s;
-    switch (cap) {
-    case kCup:
-        s = caps_.moveTo(value & 0xFFFFFF, value >> 24);
-        break;
-    case kCub:
-        s = TermCaps::expand(caps_.cub, value);
-        break;
-    case kCuf:
-        s = TermCaps::expand(caps_.cuf, value);
-        break;
-    case kCuu:
-        s = TermCaps::expand(caps_.cuu, value);
-        break;
-    case kCud:
-        s = TermCaps::expand(caps_.cud, value);
-        break;
-    case kHpa:
-        s = TermCaps::expand(caps_.hpa, value);
-        break;
-    case kVpa:
-        s = TermCaps::expand(caps_.vpa, value);
-        break;
-    }
-    return expansions_.emplace(key, std::move(s)).first->second;
-}
-
-const std::string &FrameWriter::motion(std::int64_t column, std::int64_t row) {
-    static const std::string none;
-    Shortest whole;
-    whole.offer(expanded(kCup, (row << 24) | column));
+FrameWriter::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) const {
+    using Kind = Motion::Kind;
+    using Step = Motion::Step;
+    Motion best;
+    auto offer = [&best](Kind kind, Step v, Step h, std::size_t bytes) {
+        if (bytes > 0 && (best.kind == Kind::None || bytes < best.bytes))
+            best = Motion{kind, v, h, bytes};
+    };
+    offer(Kind::Whole, Step::None, Step::None, cup_.size(row, column));
     if (column == 0 && row == 0)
-        whole.offer(caps_.home);
-    auto fallback = [&]() -> const std::string & { return whole.best ? *whole.best : none; };
+        offer(Kind::Home, Step::None, Step::None, caps_.home.size());
     if (!placeKnown_)
-        return fallback();
-    // A vertical part that keeps the column, then a horizontal part.
+        return best;
+    // The shortest vertical part that keeps the column, then the shortest horizontal part.
+    struct Part {
+        Step step = Step::None;
+        std::size_t bytes = 0;
+        void offer(Step s, std::size_t b) {
+            if (b > 0 && (step == Step::None || b < bytes))
+                *this = Part{s, b};
+        }
+    };
+    // Along one axis: single steps, a counted step, or the absolute row or column.
+    auto along = [](Part &p, std::int64_t d, std::size_t forward, std::size_t back,
+                    const ParamCap &more, const ParamCap &less, const ParamCap &absolute,
+                    std::int64_t to) {
+        const auto n = static_cast<std::size_t>(std::abs(d));
+        const std::size_t one = d > 0 ? forward : back;
+        if (one > 0 && n <= kMaxSteps)
+            p.offer(Step::Ones, n * one);
+        p.offer(Step::Count, (d > 0 ? more : less).size(std::abs(d)));
+        p.offer(Step::Absolute, absolute.size(to));
+    };
+    Part v, h;
     const std::int64_t dy = row - row_, dx = column - column_;
-    std::string vSteps, hSteps, fromCr;
-    Shortest v, h;
     if (dy != 0) {
-        const std::string &step = dy > 0 ? caps_.cud1 : caps_.cuu1;
-        if (usable(step) && std::abs(dy) <= kMaxSteps)
-            v.offer(vSteps = repeated(step, std::abs(dy)));
-        v.offer(expanded(dy > 0 ? kCud : kCuu, std::abs(dy)));
-        v.offer(expanded(kVpa, row));
-        if (!v.best)
-            return fallback();
+        along(v, dy, cud1_, cuu1_, cud_, cuu_, vpa_, row);
+        if (v.step == Step::None)
+            return best;
     }
     if (dx != 0) {
-        const std::string &step = dx > 0 ? caps_.cuf1 : caps_.cub1;
-        if (usable(step) && std::abs(dx) <= kMaxSteps)
-            h.offer(hSteps = repeated(step, std::abs(dx)));
-        h.offer(expanded(dx > 0 ? kCuf : kCub, std::abs(dx)));
-        h.offer(expanded(kHpa, column));
-        if (usable(caps_.cr)) {
-            fromCr = caps_.cr;
-            if (column > 0) {
-                Shortest rest;
-                std::string steps;
-                if (usable(caps_.cuf1) && column <= kMaxSteps)
-                    rest.offer(steps = repeated(caps_.cuf1, column));
-                rest.offer(expanded(kCuf, column));
-                fromCr = rest.best ? fromCr + *rest.best : std::string();
-            }
-            h.offer(fromCr);
+        along(h, dx, cuf1_, cub1_, cuf_, cub_, hpa_, column);
+        if (cr_ > 0 && column == 0)
+            h.offer(Step::Return, cr_);
+        if (cr_ > 0 && column > 0) {
+            if (cuf1_ > 0 && column <= kMaxSteps)
+                h.offer(Step::ReturnOnes, cr_ + static_cast<std::size_t>(column) * cuf1_);
+            if (cuf_.present())
+                h.offer(Step::ReturnCount, cr_ + cuf_.size(column));
         }
-        if (!h.best)
-            return fallback();
+        if (h.step == Step::None)
+            return best;
     }
-    candidate_.clear();
-    if (v.best)
-        candidate_ += *v.best;
-    if (h.best)
-        candidate_ += *h.best;
-    return !whole.best || candidate_.size() < whole.best->size() ? candidate_ : *whole.best;
+    offer(Kind::Parts, v.step, h.step, v.bytes + h.bytes);
+    return best;
+}
+
+void FrameWriter::emit(const Motion &m, std::int64_t column, std::int64_t row,
+                       std::string &out) const {
+    using Step = Motion::Step;
+    switch (m.kind) {
+    case Motion::Kind::None:
+        return;
+    case Motion::Kind::Whole:
+        cup_.append(out, row, column);
+        return;
+    case Motion::Kind::Home:
+        out += caps_.home;
+        return;
+    case Motion::Kind::Parts:
+        break;
+    }
+    const std::int64_t dy = row - row_, dx = column - column_;
+    switch (m.vertical) {
+    case Step::Ones:
+        repeat(out, dy > 0 ? caps_.cud1 : caps_.cuu1, std::abs(dy));
+        break;
+    case Step::Count:
+        (dy > 0 ? cud_ : cuu_).append(out, std::abs(dy));
+        break;
+    case Step::Absolute:
+        vpa_.append(out, row);
+        break;
+    default:
+        break;
+    }
+    switch (m.horizontal) {
+    case Step::Ones:
+        repeat(out, dx > 0 ? caps_.cuf1 : caps_.cub1, std::abs(dx));
+        break;
+    case Step::Count:
+        (dx > 0 ? cuf_ : cub_).append(out, std::abs(dx));
+        break;
+    case Step::Absolute:
+        hpa_.append(out, column);
+        break;
+    case Step::Return:
+        out += caps_.cr;
+        break;
+    case Step::ReturnOnes:
+        out += caps_.cr;
+        repeat(out, caps_.cuf1, column);
+        break;
+    case Step::ReturnCount:
+        out += caps_.cr;
+        cuf_.append(out, column);
+        break;
+    case Step::None:
+        break;
+    }
 }
 
 void FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out) {
     if (placeKnown_ && column == column_ && row == row_)
         return;
-    out += motion(column, row);
+    emit(plan(column, row), column, row, out);
     placeKnown_ = true;
     column_ = column;
     row_ = row;
@@ -236,35 +264,138 @@ void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
     column_ += width;
 }
 
-bool FrameWriter::bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y,
+bool FrameWriter::bridgeGap(const ScreenCell *row, std::int64_t x, std::int64_t y,
                             std::string &out) {
     // Rewriting a few unchanged cells in the current attribute is shorter than a motion.
     std::int64_t gap = x - column_;
     if (!placeKnown_ || y != row_ || gap < 1 || gap > kBridgeCells || !attrKnown_ ||
-        static_cast<std::size_t>(gap) >= motion(x, y).size())
+        static_cast<std::size_t>(gap) >= plan(x, y).bytes)
         return false;
     for (std::int64_t i = column_; i < x; ++i) {
-        const ScreenCell &c = next.at(i, y);
+        const ScreenCell &c = row[i];
         if (c.width != 1 || c.ch >= 0x80 || c.marks[0] != 0 || !sameAttr(c.attr, attr_))
             return false;
     }
     for (std::int64_t i = column_; i < x; ++i)
-        putCell(next.at(i, y), out);
+        putCell(row[i], out);
     return true;
 }
 
-void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::string &out) {
+std::int64_t FrameWriter::moveRows(const RowMove &move, std::int64_t height,
+                                   std::string *out) const {
+    const bool up = move.shift > 0;
+    const std::int64_t n = std::abs(move.shift);
+    auto absolute = [&](Sink &s, std::int64_t row) {
+        if (row == 0 && !caps_.home.empty() && caps_.home.size() < cup_.size(0, 0))
+            s.put(caps_.home);
+        else
+            s.put(cup_, row, 0);
+    };
+    // Either one capability with a count or the single one repeated, whichever is shorter.
+    auto counted = [&](Sink &s, const ParamCap &many, const std::string &one) {
+        if (many.present() && (one.empty() || many.size(n) < one.size() * n))
+            s.put(many, n);
+        else
+            s.put(one, n);
+    };
+    // Through the scroll region: set it, scroll it at its bottom (or top) row, reset it.
+    // Where the cursor stands once the region is set is not defined, hence the motion.
+    auto viaRegion = [&](Sink &s) {
+        const std::string &one = up ? caps_.ind : caps_.ri;
+        const ParamCap &many = up ? indn_ : rin_;
+        const bool whole = move.top == 0 && move.bottom == height - 1;
+        if ((up ? caps_.retainsBelow : caps_.retainsAbove) || (one.empty() && !many.present()) ||
+            (!whole && !csr_.present()))
+            return false;
+        if (!whole)
+            s.put(csr_, move.top, move.bottom);
+        absolute(s, up ? move.bottom : move.top);
+        counted(s, many, one);
+        if (!whole)
+            s.put(csr_, 0, height - 1);
+        return true;
+    };
+    // Through lines deleted at one end of the rows and inserted at the other, which leaves
+    // the rows below them where they were.
+    auto viaLines = [&](Sink &s) {
+        const bool below = move.bottom < height - 1;
+        const bool del = dl_.present() || !caps_.dl1.empty();
+        const bool ins = il_.present() || !caps_.il1.empty();
+        if (caps_.retainsBelow || !del || ((below || !up) && !ins))
+            return false;
+        if (up) {
+            absolute(s, move.top);
+            counted(s, dl_, caps_.dl1);
+            if (below) {
+                absolute(s, move.bottom - n + 1);
+                counted(s, il_, caps_.il1);
+            }
+        } else {
+            if (below) {
+                absolute(s, move.bottom - n + 1);
+                counted(s, dl_, caps_.dl1);
+            }
+            absolute(s, move.top);
+            counted(s, il_, caps_.il1);
+        }
+        return true;
+    };
+    Sink region, lines;
+    const bool byRegion = viaRegion(region), byLines = viaLines(lines);
+    if (!byRegion && !byLines)
+        return -1;
+    const bool useRegion = byRegion && (!byLines || region.bytes <= lines.bytes);
+    if (out) {
+        Sink s{out};
+        if (useRegion)
+            viaRegion(s);
+        else
+            viaLines(s);
+    }
+    return useRegion ? region.bytes : lines.bytes;
+}
+
+void FrameWriter::applyMoves(const CellGrid &shown, const CellGrid &next, std::string &out) {
+    const std::int64_t width = next.width, height = next.height;
+    const bool defaultNow = attrKnown_ && sameAttr(attr_, TextAttr{});
+    // Rows the terminal brings in are filled with the current background: the default one.
+    const auto reset = static_cast<std::int64_t>(defaultNow ? 0 : caps_.sgr0.size());
+    const std::vector<RowMove> moves = planRowMoves(shown, next, [&](const RowMove &m) {
+        const std::int64_t bytes = moveRows(m, height, nullptr);
+        return bytes < 0 ? bytes : bytes + reset;
+    });
+    if (moves.empty())
+        return;
+    if (!defaultNow) {
+        out += caps_.sgr0;
+        attr_ = defaultAttr();
+        attrKnown_ = true;
+    }
+    auto shownRow = [&](std::int64_t r) { return &shown.cells[static_cast<std::size_t>(r * width)]; };
+    for (const RowMove &m : moves) {
+        moveRows(m, height, &out);
+        const std::int64_t n = std::abs(m.shift);
+        if (m.shift > 0) {
+            for (std::int64_t r = m.top; r <= m.bottom; ++r)
+                before_[static_cast<std::size_t>(r)] = r + n <= m.bottom ? shownRow(r + n) : blankRow_.data();
+        } else {
+            for (std::int64_t r = m.top; r <= m.bottom; ++r)
+                before_[static_cast<std::size_t>(r)] = r - n >= m.top ? shownRow(r - n) : blankRow_.data();
+        }
+    }
+    placeKnown_ = false;
+}
+
+void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
     // Writing the bottom-right cell would scroll a terminal that wraps at once.
     bool skipLastCell = caps_.autoMargins && !caps_.eatsNewline;
     std::int64_t written = 0;
     const std::int64_t width = next.width;
+    const std::int64_t hideAbove = std::max<std::int64_t>(16, width * next.height / kHideShare);
     for (std::int64_t y = 0; y < next.height; ++y) {
-        const ScreenCell *before = shown.cells.data() + y * width;
+        const ScreenCell *before = before_[static_cast<std::size_t>(y)];
         const ScreenCell *row = next.cells.data() + y * width;
-        // Rasterised grids hold no undefined bytes, so an unchanged row is one memcmp.
-        if (std::memcmp(static_cast<const void *>(row), static_cast<const void *>(before),
-                        static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0 ||
-            std::equal(row, row + width, before, sameCell))
+        if (rowsEqual(row, before, width))
             continue;
         for (std::int64_t x = 0; x < width; ++x) {
             const ScreenCell &cell = row[x];
@@ -277,12 +408,12 @@ void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::
             if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == width - 1)
                 continue;
             // A large update is drawn with the cursor hidden, so that it does not run across
-            // the screen; a small one is not worth the bytes.
-            if (++written == kHideAbove && cursorVisible_) {
+            // the screen while the terminal takes it in; a small one is not worth the bytes.
+            if (++written == hideAbove && cursorVisible_) {
                 out += caps_.civis;
                 cursorVisible_ = false;
             }
-            if (!bridgeGap(next, x, y, out))
+            if (!bridgeGap(row, x, y, out))
                 moveTo(x, y, out);
             if (cell.width == 0 || (cell.width == 2 && !wide)) {
                 ScreenCell blank = cell; // a stray half shows as a blank
@@ -318,12 +449,11 @@ void FrameWriter::renderCursor(const CursorRequest &cursor, std::int64_t width, 
 void FrameWriter::returnToTarget(const CursorRequest &cursor, std::string &out) {
     if (placeKnown_ && cursor.column == column_ && cursor.row == row_)
         return;
-    const std::string &back = motion(cursor.column, cursor.row);
     // Restoring a place saved on the way is shorter than most motions back. Only a place
     // saved with the attribute now in force will do: a restore may bring back the saved
     // attribute as well, or may not.
     if (attrKnown_ && !caps_.sc.empty() && !caps_.rc.empty() &&
-        caps_.sc.size() + caps_.rc.size() < back.size()) {
+        caps_.sc.size() + caps_.rc.size() < plan(cursor.column, cursor.row).bytes) {
         for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
             if (!sameAttr(mark->attr, attr_))
                 continue;
@@ -340,17 +470,25 @@ void FrameWriter::returnToTarget(const CursorRequest &cursor, std::string &out) 
 
 void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const CursorRequest &cursor,
                          std::string &out) {
-    if (expansions_.size() > kMaxExpansions)
-        expansions_.clear();
     marks_.clear();
     const bool inside = cursor.column >= 0 && cursor.row >= 0 && cursor.column < next.width &&
                         cursor.row < next.height;
     targetColumn_ = cursor.visible && inside ? cursor.column : -1;
     targetRow_ = cursor.visible && inside ? cursor.row : -1;
-    bool whole = shown.width != next.width || shown.height != next.height ||
-                 shown.cells.size() != next.cells.size();
-    CellGrid blank;
-    const CellGrid *before = &shown;
+    const bool whole = shown.width != next.width || shown.height != next.height ||
+                       shown.cells.size() != next.cells.size();
+    if (static_cast<std::int64_t>(blankRow_.size()) != next.width) {
+        // Byte for byte like a rasterised blank, so that comparing with it is one memcmp.
+        ScreenCell blank;
+        std::memset(static_cast<void *>(&blank), 0, sizeof blank);
+        blank.ch = U' ';
+        blank.width = 1;
+        blankRow_.assign(static_cast<std::size_t>(next.width), blank);
+    }
+    before_.resize(static_cast<std::size_t>(next.height));
+    for (std::int64_t y = 0; y < next.height; ++y)
+        before_[static_cast<std::size_t>(y)] =
+            whole ? blankRow_.data() : &shown.cells[static_cast<std::size_t>(y * next.width)];
     if (whole) {
         // Clearing fills with the current background, so reset the attribute first.
         out += caps_.sgr0;
@@ -358,13 +496,11 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
         attrKnown_ = true;
         out += caps_.clear;
         placeKnown_ = false;
-        blank.width = next.width;
-        blank.height = next.height;
-        blank.cells.assign(next.cells.size(), ScreenCell{});
-        before = &blank;
     }
     noteTarget(out);
-    renderCells(*before, next, out);
+    if (!whole)
+        applyMoves(shown, next, out);
+    renderCells(next, out);
     renderCursor(cursor, next.width, next.height, out);
     marks_.clear();
     targetColumn_ = targetRow_ = -1;

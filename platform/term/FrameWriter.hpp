@@ -2,11 +2,11 @@
 #pragma once
 
 #include "platform/image/Image.hpp"
+#include "platform/term/RowMoves.hpp"
 #include "platform/term/TermCaps.hpp"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korvel {
@@ -24,8 +24,9 @@ public:
     explicit FrameWriter(TermCaps caps);
 
     // Appends the bytes that turn a screen showing `shown` into one showing `next`, with
-    // the cursor as asked. When `shown` has another size than `next`, the screen's contents
-    // are taken as unknown: it is cleared and drawn whole.
+    // the cursor as asked. Rows that moved as a block are moved by the terminal where that
+    // is shorter than drawing them. When `shown` has another size than `next`, the screen's
+    // contents are taken as unknown: it is cleared and drawn whole.
     void render(const CellGrid &shown, const CellGrid &next, const CursorRequest &cursor,
                 std::string &out);
 
@@ -39,24 +40,42 @@ public:
     [[nodiscard]] const TermCaps &caps() const { return caps_; }
 
 private:
+    // A cursor motion: one absolute motion, or a vertical part and then a horizontal part.
+    struct Motion {
+        enum class Kind : std::uint8_t { None, Whole, Home, Parts } kind = Kind::None;
+        enum class Step : std::uint8_t { None, Ones, Count, Absolute, Return, ReturnOnes,
+                                         ReturnCount };
+        Step vertical = Step::None, horizontal = Step::None;
+        std::size_t bytes = 0;
+    };
     // Where the terminal's cursor stood, with which attribute, at a place in the output.
     struct Mark {
         std::size_t offset;
         TextAttr attr;
     };
+    // Bytes of a capability sequence, counted or appended (`out` null: counted only).
+    struct Sink;
 
-    void moveTo(std::int64_t column, std::int64_t row, std::string &out);
     // The shortest bytes that take the cursor from where it is to (column, row).
-    const std::string &motion(std::int64_t column, std::int64_t row);
-    const std::string &expanded(int cap, std::int64_t value);
-    bool bridgeGap(const CellGrid &next, std::int64_t x, std::int64_t y, std::string &out);
+    [[nodiscard]] Motion plan(std::int64_t column, std::int64_t row) const;
+    void emit(const Motion &m, std::int64_t column, std::int64_t row, std::string &out) const;
+    void moveTo(std::int64_t column, std::int64_t row, std::string &out);
+    bool bridgeGap(const ScreenCell *row, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
     void putCell(const ScreenCell &cell, std::string &out);
-    void renderCells(const CellGrid &shown, const CellGrid &next, std::string &out);
+    // The bytes of a move of rows through the scroll region or through deleted and inserted
+    // lines, whichever is shorter; -1 when the terminal has neither.
+    std::int64_t moveRows(const RowMove &move, std::int64_t height, std::string *out) const;
+    void applyMoves(const CellGrid &shown, const CellGrid &next, std::string &out);
+    void renderCells(const CellGrid &next, std::string &out);
     void noteTarget(const std::string &out);
     void returnToTarget(const CursorRequest &cursor, std::string &out);
 
     TermCaps caps_;
+    ParamCap cup_, cub_, cuf_, cuu_, cud_, hpa_, vpa_, csr_, indn_, rin_, il_, dl_;
+    // Single steps that can serve as motions, and their lengths (0: not usable).
+    std::size_t cub1_ = 0, cuf1_ = 0, cuu1_ = 0, cud1_ = 0, cr_ = 0;
+
     bool cursorVisible_ = true;
     bool placeKnown_ = false;
     std::int64_t column_ = 0;
@@ -64,14 +83,16 @@ private:
     TextAttr attr_;
     bool attrKnown_ = false;
 
-    // Within one render: the cursor's final place, and the points of the output where the
-    // cursor stood there, so that a save there and a restore at the end can replace a
+    // Within one render: what each row of the screen shows once rows have moved (a row of
+    // `shown`, or a blank row), the cursor's final place, and the points of the output where
+    // the cursor stood there, so that a save there and a restore at the end can replace a
     // longer motion back.
+    std::vector<const ScreenCell *> before_;
+    std::vector<ScreenCell> blankRow_;
     std::int64_t targetColumn_ = -1;
     std::int64_t targetRow_ = -1;
     std::vector<Mark> marks_;
-    std::string motion_, candidate_, attrBytes_;
-    std::unordered_map<std::int64_t, std::string> expansions_; // parameterised capabilities
+    std::string attrBytes_;
 };
 
 } // namespace korvel

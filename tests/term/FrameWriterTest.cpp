@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace korvel {
@@ -177,8 +179,76 @@ TEST_F(FrameWriterTest, AddsStylesAndColoursWithoutAReset) {
     EXPECT_NE(out.find(writer.caps().sgr0), std::string::npos) << out;
 }
 
-// Random frames, some of another size, replayed on a model of each terminal type: what the
-// writer believes of the cursor and the attribute between frames must hold.
+// The terminal types the editor must work on; the same entries without inserted and deleted
+// lines, so that the scroll region serves (with a counted scroll, and with single steps on
+// the console); and one that cannot move rows at all.
+struct Terminal {
+    const char *name;
+    enum class Rows { AsItIs, RegionOnly, None } rows = Rows::AsItIs;
+};
+constexpr Terminal kTerminals[] = {
+    {"xterm-256color"},
+    {"tmux-256color"},
+    {"screen-256color"},
+    {"linux"},
+    {"xterm-256color", Terminal::Rows::RegionOnly},
+    {"linux", Terminal::Rows::RegionOnly},
+    {"xterm-256color", Terminal::Rows::None},
+};
+
+TermCaps capsOf(const Terminal &t) {
+    loadTerminfo(t.name, 1);
+    TermCaps caps = loadTermCaps();
+    for (std::string *cap : {&caps.il1, &caps.dl1, &caps.il, &caps.dl})
+        if (t.rows != Terminal::Rows::AsItIs)
+            cap->clear();
+    for (std::string *cap : {&caps.csr, &caps.ind, &caps.ri, &caps.indn, &caps.rin})
+        if (t.rows == Terminal::Rows::None)
+            cap->clear();
+    return caps;
+}
+
+std::string nameOf(const Terminal &t) {
+    const char *suffix[] = {"", " (scroll region only)", " (no row moves)"};
+    return t.name + std::string(suffix[static_cast<int>(t.rows)]);
+}
+
+// One terminal: what the writer sends is replayed into a model of it, which must then show
+// the frame exactly, with the cursor asked for and the scroll region reset.
+class Replay {
+public:
+    Replay(const Terminal &term, std::int64_t width, std::int64_t height)
+        : caps_(capsOf(term)), writer_(caps_), model_(width, height), name_(nameOf(term)) {}
+
+    std::string step(const CellGrid &next, const CursorRequest &cursor) {
+        if (next.width != shown_.width || next.height != shown_.height)
+            model_ = TermModel(next.width, next.height);
+        std::string out;
+        writer_.render(shown_, next, cursor, out);
+        model_.feed(out);
+        EXPECT_EQ(test::compareWithGrid(model_, next, &caps_), "") << name_;
+        EXPECT_TRUE(model_.faults().empty()) << name_ << ": " << model_.faults().front();
+        EXPECT_TRUE(model_.wholeRegion()) << name_;
+        if (cursor.visible && cursor.column < next.width && cursor.row < next.height) {
+            EXPECT_EQ(model_.column(), cursor.column) << name_;
+            EXPECT_EQ(model_.row(), cursor.row) << name_;
+        }
+        shown_ = next;
+        return out;
+    }
+
+    [[nodiscard]] const std::string &name() const { return name_; }
+
+private:
+    TermCaps caps_;
+    FrameWriter writer_;
+    TermModel model_;
+    CellGrid shown_;
+    std::string name_;
+};
+
+// Random frames, some of another size, on each terminal type: what the writer believes of
+// the cursor and the attribute between frames must hold.
 TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
     const std::u32string alphabet = U"ab \u00e9\u4e2d\u0301\U0001F600\t";
     const TextAttr attrs[] = {defaultAttr(),
@@ -188,18 +258,14 @@ TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
                               withStyle(defaultAttr(), kUnderline | kReverseVideo),
                               withBackground(defaultAttr(), CellColor::palette(251)),
                               withBackground(kRed, CellColor::palette(251))};
-    for (const char *term : {"xterm-256color", "tmux-256color"}) {
-        loadTerminfo(term, 1);
-        FrameWriter writer(loadTermCaps());
+    for (const Terminal &term : kTerminals) {
+        Replay replay(term, kWidth, kHeight);
         std::mt19937 rng(5);
         std::int64_t width = kWidth, height = kHeight;
-        TermModel model(width, height);
-        CellGrid shown;
         for (int frame = 0; frame < 400; ++frame) {
             if (rng() % 40 == 0) {
                 width = kWidth - static_cast<std::int64_t>(rng() % 5);
                 height = kHeight - static_cast<std::int64_t>(rng() % 3);
-                model = TermModel(width, height);
             }
             std::vector<TermImage> layers;
             for (int i = 1 + static_cast<int>(rng() % 4); i > 0; --i) {
@@ -210,22 +276,193 @@ TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
                                             static_cast<std::int64_t>(rng() % height),
                                             textImage(attrs[rng() % 7], text)));
             }
-            CellGrid next = rasterise(picture(layers), width, height);
             CursorRequest cursor{rng() % 4 != 0, static_cast<std::int64_t>(rng() % width),
                                  static_cast<std::int64_t>(rng() % height)};
-            std::string out;
-            writer.render(shown, next, cursor, out);
-            model.feed(out);
-            ASSERT_EQ(test::compareWithGrid(model, next), "") << term << " frame " << frame;
-            ASSERT_TRUE(model.faults().empty())
-                << term << " frame " << frame << ": " << model.faults().front();
-            if (cursor.visible) {
-                ASSERT_EQ(model.column(), cursor.column) << term << " frame " << frame;
-                ASSERT_EQ(model.row(), cursor.row) << term << " frame " << frame;
-            }
-            shown = next;
+            replay.step(rasterise(picture(layers), width, height), cursor);
+            ASSERT_FALSE(::testing::Test::HasFailure()) << replay.name() << " frame " << frame;
         }
     }
+}
+
+// An editor's screen on a small terminal: numbered lines of a text, a box over the text's
+// last rows and over the two status rows that stays where it is, a status line and a
+// bottom line.
+constexpr std::int64_t kScreenWidth = 40;
+constexpr std::int64_t kScreenHeight = 16;
+const TextAttr kStatus = withBackground(defaultAttr(), CellColor::palette(251));
+
+TermPicture editorScreen(const std::vector<std::u32string> &lines, std::int64_t top,
+                         const std::string &status) {
+    const TextAttr boxRow = withBackground(defaultAttr(), green);
+    TermImage box = textImage(boxRow, "list");
+    for (int i = 1; i <= 4; ++i)
+        box = aboveImages(box, textImage(i == 2 ? withBackground(defaultAttr(), blue) : boxRow,
+                                         "  [i" + std::to_string(i) + "]  item " +
+                                             std::string(static_cast<std::size_t>(i), '*')));
+    TermImage text;
+    for (std::int64_t r = 0; r < kScreenHeight - 2; ++r) {
+        const std::int64_t line = top + r;
+        if (line >= static_cast<std::int64_t>(lines.size()))
+            break;
+        char number[8];
+        std::snprintf(number, sizeof number, "%3d ", static_cast<int>(line + 1));
+        text = aboveImages(text, besideImages(textImage(defaultAttr(), number),
+                                              textImage(defaultAttr(), lines[line])));
+    }
+    return picture({shiftImage(10, kScreenHeight - 5, box), text,
+                    shiftImage(0, kScreenHeight - 2,
+                               aboveImages(textImage(kStatus, status),
+                                           textImage(defaultAttr(), "bottom line")))});
+}
+
+// Lines of words that differ from line to line, as lines of a text do.
+std::vector<std::u32string> numberedText(int count) {
+    std::mt19937 rng(3);
+    std::vector<std::u32string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::u32string line;
+        for (int k = 8 + static_cast<int>(rng() % 24); k > 0; --k)
+            line += rng() % 5 == 0 ? U' ' : static_cast<char32_t>(U'a' + rng() % 26);
+        if (i % 3 == 0)
+            line += U" \u4e2d\u6587 e\u0301";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A scroll by a few lines moves the rows with the terminal's own operations: far fewer
+// bytes than drawing them again, with the status line and the box left alone.
+TEST(FrameWriterScrolling, MovesTheTextRowsAndKeepsWhatStaysPut) {
+    const std::vector<std::u32string> lines = numberedText(60);
+    const std::string status = "status 12:34";
+    const Terminal none{"xterm-256color", Terminal::Rows::None};
+    for (const Terminal &term : kTerminals) {
+        Replay moving(term, kScreenWidth, kScreenHeight), drawing(none, kScreenWidth, kScreenHeight);
+        auto frame = [&](std::int64_t top) {
+            return rasterise(editorScreen(lines, top, status), kScreenWidth, kScreenHeight);
+        };
+        moving.step(frame(0), {true, 5, 2});
+        drawing.step(frame(0), {true, 5, 2});
+        for (std::int64_t top : {1, 3, 2, 0, 4, 30, 29}) {
+            const std::string out = moving.step(frame(top), {true, 5, 2});
+            const std::string plain = drawing.step(frame(top), {true, 5, 2});
+            EXPECT_EQ(out.find("status"), std::string::npos) << moving.name() << " top " << top;
+            if (term.rows != Terminal::Rows::None && top != 30) {
+                EXPECT_LT(out.size() * 2, plain.size())
+                    << moving.name() << " top " << top << ": " << ::testing::PrintToString(out);
+            }
+            ASSERT_FALSE(::testing::Test::HasFailure()) << moving.name() << " top " << top;
+        }
+    }
+    // A screen of text only: the whole screen scrolls, with no region to set.
+    auto textOnly = [&](std::int64_t top) {
+        TermImage text;
+        for (std::int64_t r = 0; r < kScreenHeight; ++r)
+            text = aboveImages(text, textImage(defaultAttr(), lines[top + r]));
+        return rasterise(picture({text}), kScreenWidth, kScreenHeight);
+    };
+    for (const Terminal &term : kTerminals) {
+        Replay moving(term, kScreenWidth, kScreenHeight), drawing(none, kScreenWidth, kScreenHeight);
+        for (std::int64_t top : {0, 1, 3, 2, 0}) {
+            const std::string out = moving.step(textOnly(top), {true, 1, 1});
+            const std::string plain = drawing.step(textOnly(top), {true, 1, 1});
+            if (top != 0 && term.rows != Terminal::Rows::None) {
+                EXPECT_LT(out.size() * 2, plain.size()) << moving.name() << " top " << top;
+            }
+            ASSERT_FALSE(::testing::Test::HasFailure()) << moving.name() << " top " << top;
+        }
+    }
+}
+
+// Random edits of a text shown in the editor's screen: scrolls, lines inserted and deleted
+// in the middle of the window (a block of rows moving while the rows above stay), changed
+// lines and jumps, on each terminal type and on one that cannot move rows.
+TEST(FrameWriterScrolling, RandomFramesWithMovedBlocksReplayExactly) {
+    const std::u32string alphabet = U"abc xyz\u00e9\u4e2d\u0301";
+    for (const Terminal &term : kTerminals) {
+        std::mt19937 rng(11);
+        std::vector<std::u32string> lines = numberedText(80);
+        std::int64_t top = 0;
+        Replay replay(term, kScreenWidth, kScreenHeight);
+        for (int frame = 0; frame < 300; ++frame) {
+            const auto size = static_cast<std::int64_t>(lines.size());
+            const auto where = std::min<std::int64_t>(
+                size - 1, top + static_cast<std::int64_t>(rng() % (kScreenHeight - 2)));
+            std::u32string line;
+            for (int k = static_cast<int>(rng() % 30); k > 0; --k)
+                line += alphabet[rng() % alphabet.size()];
+            switch (rng() % 6) {
+            case 0:
+            case 1:
+                top += static_cast<std::int64_t>(rng() % 9) - 4;
+                break;
+            case 2:
+                lines.insert(lines.begin() + where, line);
+                break;
+            case 3:
+                if (size > 20)
+                    lines.erase(lines.begin() + where);
+                break;
+            case 4:
+                lines[static_cast<std::size_t>(where)] = line;
+                break;
+            default:
+                top = static_cast<std::int64_t>(rng() % lines.size());
+            }
+            top = std::clamp<std::int64_t>(top, 0, static_cast<std::int64_t>(lines.size()) - 1);
+            const std::string status = "top " + std::to_string(top);
+            CursorRequest cursor{rng() % 5 != 0,
+                                 static_cast<std::int64_t>(rng() % kScreenWidth),
+                                 static_cast<std::int64_t>(rng() % (kScreenHeight - 2))};
+            replay.step(rasterise(editorScreen(lines, top, status), kScreenWidth, kScreenHeight),
+                        cursor);
+            ASSERT_FALSE(::testing::Test::HasFailure()) << replay.name() << " frame " << frame;
+        }
+    }
+}
+
+// The model must follow the operations as terminfo and xterm define them, or the replays
+// above would prove nothing.
+TEST(TermModelScrolling, FollowsTheScrollRegionAndLineOperations) {
+    struct Case {
+        const char *bytes;
+        const char *rows; // the first character of each row afterwards
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"\x1b[2;5r\x1b[5;1H\n", "0234_5", ""},   // index at the region's bottom scrolls it
+        {"\x1b[2;5r\x1b[2;1H\x1bM", "0_1235", ""}, // reverse index at its top
+        {"\x1b[2;5r\x1b[2S", "034__5", ""},        // counted scrolls need no place
+        {"\x1b[2;5r\x1b[1T", "0_1235", ""},
+        {"\x1b[3;1H\x1b[M", "01345_", ""}, // deleted and inserted lines
+        {"\x1b[3;1H\x1b[2L", "01__23", ""},
+        {"\x1b[2;4r\x1b[3;1H\x1b[L", "01_245", ""}, // within the region only
+        {"\x1b[6;1H\n", "12345_", ""},
+        {"\x1b[3;1H\n", "012345", ""}, // above the bottom: a move only
+        {"\x1b[2;5rx", "012345", "text written where the cursor's place is not known"},
+        {"\x1b[3;1H\nx", "012345", "text written where the cursor's place is not known"},
+        {"\x1b[3;1H\x1b[Mx", "01345_", "text written where the cursor's place is not known"},
+        {"\x1b[41m\x1b[6;1H\n", "12345_", "rows scrolled in with a background colour set"},
+    };
+    for (const Case &c : cases) {
+        TermModel model(4, 6);
+        for (int r = 0; r < 6; ++r)
+            model.feed("\x1b[" + std::to_string(r + 1) + ";1H" + std::to_string(r));
+        model.feed(c.bytes);
+        std::string rows;
+        for (int r = 0; r < 6; ++r) {
+            const char32_t ch = model.at(0, r).text[0];
+            rows += ch == U' ' ? '_' : static_cast<char>(ch);
+        }
+        EXPECT_EQ(rows, c.rows) << ::testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(model.faults().empty() ? "" : model.faults().front(), std::string(c.fault))
+            << ::testing::PrintToString(std::string(c.bytes));
+    }
+    TermModel model(4, 6);
+    model.feed("\x1b[2;5r");
+    EXPECT_FALSE(model.wholeRegion());
+    model.feed("\x1b[1;6r");
+    EXPECT_TRUE(model.wholeRegion());
 }
 
 TEST_F(FrameWriterTest, RandomFrameSequencesReplayExactly) {

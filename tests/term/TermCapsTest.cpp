@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <curses.h>
+#include <term.h>
+
 namespace korvel {
 namespace {
 
@@ -42,6 +45,43 @@ TEST(TermCaps, ColoursAreSentAsTheEntryDescribesThem) {
     TermCaps console = loadTermCaps();
     EXPECT_EQ(console.foreground[196], "\x1b[31m");
     EXPECT_EQ(console.foreground[9], "\x1b[31m");
+}
+
+// Read once, a parameterised capability gives what the terminfo library would expand it to,
+// whatever its shape: numbers after %i, padded numbers, parameters in another order, binary
+// characters.
+TEST(TermCaps, ParameterisedCapabilitiesExpandAsTheLibraryDoes) {
+    struct Case {
+        const char *cap;
+        int params;
+    };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", 2},          // xterm's cup
+        {"\x1b[%i%p1%d;%p2%dr", 2},          // csr
+        {"\x1b[%p1%dS", 1},                  // indn
+        {"\x1b&a%p2%dc%p1%dY", 2},           // column first
+        {"\x1b[%p1%03dG", 1},                // zero-padded
+        {"\x1bY%p1%' '%+%c%p2%' '%+%c", 2}, // one character per number
+        {"\x1b[%?%p1%{9}%>%t%p1%d%e0%p1%d%;C", 1},
+    };
+    const int values[][2] = {{0, 0}, {1, 2}, {9, 10}, {23, 79}, {59, 199}, {99, 100}, {7, 54}};
+    for (const Case &c : cases) {
+        ParamCap cap(c.cap, c.params);
+        for (const auto &v : values) {
+            const char *expanded = tiparm(c.cap, v[0], v[1]);
+            ASSERT_NE(expanded, nullptr);
+            std::string mine = "before";
+            cap.append(mine, v[0], v[1]);
+            EXPECT_EQ(mine, "before" + std::string(expanded)) << c.cap << " " << v[0];
+            EXPECT_EQ(cap.size(v[0], v[1]), std::string(expanded).size()) << c.cap;
+        }
+    }
+    ParamCap absent("", 1);
+    std::string out;
+    absent.append(out, 5);
+    EXPECT_FALSE(absent.present());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(absent.size(5), 0u);
 }
 
 } // namespace

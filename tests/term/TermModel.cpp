@@ -1,11 +1,13 @@
 #include "TermModel.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace korvel::test {
 
 TermModel::TermModel(std::int64_t width, std::int64_t height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)),
+      bottom_(height - 1) {}
 
 const ModelCell &TermModel::at(std::int64_t column, std::int64_t row) const {
     return cells_[static_cast<std::size_t>(row * width_ + column)];
@@ -26,7 +28,45 @@ void TermModel::moveTo(std::int64_t column, std::int64_t row) {
     row_ = row;
 }
 
+bool TermModel::placeNeeded(const char *what) {
+    if (columnKnown_ && rowKnown_)
+        return true;
+    faults_.push_back(std::string(what) + " where the cursor's place is not known");
+    return false;
+}
+
+void TermModel::scroll(std::int64_t top, std::int64_t bottom, std::int64_t n) {
+    // A terminal with bce fills with the current background, one without it with the
+    // default: only the default gives the same rows on both.
+    if (pen_.bg != -1)
+        faults_.push_back("rows scrolled in with a background colour set");
+    const ModelCell blank{U" ", ModelPen{.bg = pen_.bg}, false};
+    auto rowAt = [&](std::int64_t r) { return cells_.begin() + r * width_; };
+    const std::int64_t count = std::min(std::abs(n), bottom - top + 1);
+    if (n > 0) {
+        std::copy(rowAt(top + count), rowAt(bottom + 1), rowAt(top));
+        std::fill(rowAt(bottom + 1 - count), rowAt(bottom + 1), blank);
+    } else if (n < 0) {
+        std::copy_backward(rowAt(top), rowAt(bottom + 1 - count), rowAt(bottom + 1));
+        std::fill(rowAt(top), rowAt(top + count), blank);
+    }
+}
+
+void TermModel::index(std::int64_t direction) {
+    if (!rowKnown_) {
+        faults_.push_back("index where the cursor's row is not known");
+        return;
+    }
+    pendingWrap_ = false;
+    if (row_ == (direction > 0 ? bottom_ : top_))
+        scroll(top_, bottom_, direction);
+    else if (direction > 0 ? row_ < height_ - 1 : row_ > 0)
+        row_ += direction;
+}
+
 void TermModel::put(char32_t c) {
+    if (!placeNeeded("text written"))
+        return;
     int width = charColumns(c);
     if (width == 0) {
         std::int64_t x = pendingWrap_ ? column_ : column_ - 1;
@@ -110,25 +150,60 @@ void TermModel::sgr(std::string_view params) {
 void TermModel::csi(std::string_view params, char final) {
     const bool counted = params.find_first_not_of("0123456789") == std::string_view::npos;
     const std::int64_t count = !counted || params.empty() ? 1 : std::stoll(std::string(params));
+    std::size_t semi = params.find(';');
+    auto first = [&](int fallback) {
+        return semi == 0 || params.empty() ? fallback
+                                           : std::stoi(std::string(params.substr(0, semi)));
+    };
+    auto second = [&](int fallback) {
+        return semi == std::string_view::npos ? fallback
+                                              : std::stoi(std::string(params.substr(semi + 1)));
+    };
     if (final == 'H') {
-        std::size_t semi = params.find(';');
-        int row = params.empty() ? 1 : std::stoi(std::string(params.substr(0, semi)));
-        int column =
-            semi == std::string_view::npos ? 1 : std::stoi(std::string(params.substr(semi + 1)));
-        moveTo(column - 1, row - 1);
+        moveTo(second(1) - 1, first(1) - 1);
+        columnKnown_ = rowKnown_ = true;
     } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
         if (pendingWrap_)
             faults_.push_back("relative motion from the right margin");
+        if ((final == 'A' || final == 'B') && !wholeRegion())
+            faults_.push_back("vertical motion inside a scroll region");
         const std::int64_t dx = final == 'C' ? count : final == 'D' ? -count : 0;
         const std::int64_t dy = final == 'B' ? count : final == 'A' ? -count : 0;
+        if ((dx != 0 && !columnKnown_) || (dy != 0 && !rowKnown_))
+            faults_.push_back("relative motion from a place that is not known");
         moveTo(column_ + dx, row_ + dy);
     } else if (final == 'G') {
         moveTo(count - 1, row_);
+        columnKnown_ = true;
     } else if (final == 'd') {
         moveTo(column_, count - 1);
+        rowKnown_ = true;
+    } else if (final == 'r') {
+        const std::int64_t top = first(1) - 1, bottom = second(static_cast<int>(height_)) - 1;
+        if (top < 0 || bottom >= height_ || top >= bottom) {
+            faults_.push_back("bad scroll region " + std::string(params));
+        } else {
+            top_ = top;
+            bottom_ = bottom;
+        }
+        // xterm homes the cursor; terminfo leaves its place undefined.
+        columnKnown_ = rowKnown_ = false;
+        pendingWrap_ = false;
+    } else if (final == 'S' || final == 'T') {
+        scroll(top_, bottom_, final == 'S' ? count : -count);
+        columnKnown_ = rowKnown_ = false;
+    } else if (final == 'L' || final == 'M') {
+        if (!rowKnown_)
+            faults_.push_back("lines inserted or deleted where the cursor's row is not known");
+        else if (row_ >= top_ && row_ <= bottom_)
+            scroll(row_, bottom_, final == 'M' ? count : -count);
+        // xterm returns to the left margin; terminfo does not say.
+        columnKnown_ = false;
+        pendingWrap_ = false;
     } else if (final == 'J' && params == "2") {
         clear();
-    } else if (final == 'J' && params.empty() && column_ == 0 && row_ == 0) {
+    } else if (final == 'J' && params.empty() && column_ == 0 && row_ == 0 && columnKnown_ &&
+               rowKnown_) {
         clear(); // to the end of the screen, from its start
 
     } else if (final == 'm') {
@@ -137,8 +212,9 @@ void TermModel::csi(std::string_view params, char final) {
         cursorVisible_ = false;
     } else if (final == 'h' && params == "?25") {
         cursorVisible_ = true;
-    } else if ((final == 'l' || final == 'h') && (params == "?12" || params == "34")) {
-        // cursor blinking: not modelled
+    } else if (((final == 'l' || final == 'h') && (params == "?12" || params == "34")) ||
+               (final == 'c' && (params == "?0" || params == "?1"))) {
+        // cursor blinking and shape: not modelled
     } else {
         faults_.push_back("unknown CSI " + std::string(params) + final);
     }
@@ -155,7 +231,7 @@ void TermModel::feed(std::string_view bytes) {
             }
             if (bytes.substr(i, 2) == "\x1b"
                                       "7") {
-                saved_ = Saved{column_, row_, pendingWrap_, pen_};
+                saved_ = Saved{column_, row_, columnKnown_, rowKnown_, pendingWrap_, pen_};
                 i += 2;
                 continue;
             }
@@ -163,15 +239,15 @@ void TermModel::feed(std::string_view bytes) {
                                       "8") {
                 column_ = saved_.column;
                 row_ = saved_.row;
+                columnKnown_ = saved_.columnKnown;
+                rowKnown_ = saved_.rowKnown;
                 pendingWrap_ = saved_.pendingWrap;
                 pen_ = saved_.pen;
                 i += 2;
                 continue;
             }
             if (bytes.substr(i, 2) == "\x1bM") { // reverse index: up, scrolling at the top
-                if (row_ == 0)
-                    faults_.push_back("the screen scrolled");
-                moveTo(column_, row_ - 1);
+                index(-1);
                 i += 2;
                 continue;
             }
@@ -192,7 +268,7 @@ void TermModel::feed(std::string_view bytes) {
             continue;
         }
         if (b == 0x08) { // backspace
-            if (pendingWrap_ || column_ == 0)
+            if (pendingWrap_ || column_ == 0 || !columnKnown_)
                 faults_.push_back("backspace from the margin");
             moveTo(column_ - 1, row_);
             ++i;
@@ -200,6 +276,13 @@ void TermModel::feed(std::string_view bytes) {
         }
         if (b == 0x0d) {
             moveTo(0, row_);
+            columnKnown_ = true;
+            ++i;
+            continue;
+        }
+        if (b == 0x0a) {
+            index(1);
+            columnKnown_ = false; // the driver may return the carriage too
             ++i;
             continue;
         }
@@ -223,7 +306,7 @@ void TermModel::feed(std::string_view bytes) {
     }
 }
 
-ModelPen expectedPen(const TextAttr &attr) {
+ModelPen expectedPen(const TextAttr &attr, const TermCaps *caps) {
     ModelPen pen;
     pen.bold = (attr.style & kBold) != 0;
     pen.dim = (attr.style & kDim) != 0;
@@ -231,12 +314,15 @@ ModelPen expectedPen(const TextAttr &attr) {
     pen.underline = (attr.style & kUnderline) != 0;
     pen.blink = (attr.style & kBlink) != 0;
     pen.reverse = (attr.style & (kReverseVideo | kStandout)) != 0;
-    pen.fg = attr.fg ? attr.fg->value : -1;
-    pen.bg = attr.bg ? attr.bg->value : -1;
+    auto colour = [caps](const std::optional<CellColor> &c) {
+        return !c ? -1 : caps ? caps->colourNumber(*c) : c->value;
+    };
+    pen.fg = colour(attr.fg);
+    pen.bg = colour(attr.bg);
     return pen;
 }
 
-std::string compareWithGrid(const TermModel &model, const CellGrid &grid) {
+std::string compareWithGrid(const TermModel &model, const CellGrid &grid, const TermCaps *caps) {
     for (std::int64_t y = 0; y < grid.height; ++y)
         for (std::int64_t x = 0; x < grid.width; ++x) {
             const ScreenCell &want = grid.at(x, y);
@@ -253,7 +339,7 @@ std::string compareWithGrid(const TermModel &model, const CellGrid &grid) {
                     text += m;
             if (got.wideTail || got.text != text)
                 return where + ": wrong character";
-            if (!(got.pen == expectedPen(want.attr)))
+            if (!(got.pen == expectedPen(want.attr, caps)))
                 return where + ": wrong attribute";
         }
     return {};
