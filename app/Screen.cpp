@@ -150,15 +150,31 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
     const std::int64_t cells = std::max<std::int64_t>(width, 0);
     VisibleText v;
     if (to - from <= (end - top) * (cells + 1)) {
-        const std::string all = text.toUtf8(from, to);
-        v.utf8.reserve(all.size());
+        std::string all = text.toUtf8(from, to);
+        // A line has no more characters than bytes: only a longer one may need a cut. When
+        // none does, the copy is the drawn text as it stands.
         std::size_t i = 0;
+        bool fits = true;
+        for (std::int64_t line = top; line < end && fits; ++line) {
+            const std::size_t lineEnd = std::min(all.find('\n', i), all.size());
+            fits = static_cast<std::int64_t>(lineEnd - i) <= cells;
+            v.byteEnds.push_back(lineEnd);
+            i = lineEnd + 1;
+        }
+        if (fits) {
+            if (!all.empty() && all.back() == '\n')
+                all.pop_back();
+            v.utf8 = std::move(all);
+            return v;
+        }
+        v.byteEnds.clear();
+        v.utf8.reserve(all.size());
+        i = 0;
         for (std::int64_t line = top; line < end; ++line) {
             if (line > top)
                 v.utf8 += '\n';
             std::size_t lineEnd = std::min(all.find('\n', i), all.size());
             const std::string_view bytes(all.data() + i, lineEnd - i);
-            // A line has no more characters than bytes: only a longer one may need a cut.
             std::size_t kept = bytes.size();
             if (static_cast<std::int64_t>(bytes.size()) > cells)
                 kept = bytesOfFirst(bytes, cells);
@@ -216,14 +232,14 @@ TermImage textArea(const EditorState &s) {
     const std::int64_t drawable = newlineCount(text) + (endsWithNewline ? 0 : 1);
     end = std::max(top, std::min(end, drawable));
     if (top == end)
-        return drawText(RopeText(), text.lineStart(top), {}, {}, width);
+        return drawUtf8Text(std::string(), text.lineStart(top), {}, {}, width);
     const std::int64_t from = text.lineStart(top);
     const std::int64_t to = end <= newlineCount(text) ? text.lineStart(end) : ropeLength(text);
     const auto ranges = b.selectionRanges.meeting(from, to);
     const auto spans = meeting(b.colorSpans, from, to);
     VisibleText v = visibleText(text, top, end, from, to, width);
     if (!v.cut || (ranges.empty() && spans.empty()))
-        return drawText(RopeText::fromValidUtf8(std::move(v.utf8)), from, ranges, spans, width);
+        return drawUtf8Text(std::move(v.utf8), from, ranges, spans, width);
     // Below a cut line one call would shift every offset by the characters cut, so each
     // line is drawn from its own buffer offset and the highlight stays on its characters.
     std::vector<TermImage> rows;
@@ -231,7 +247,7 @@ TermImage textArea(const EditorState &s) {
     for (std::size_t i = 0; i < v.byteEnds.size(); ++i) {
         std::string line = v.utf8.substr(begin, v.byteEnds[i] - begin) + "\n";
         const std::int64_t start = text.lineStart(top + static_cast<std::int64_t>(i));
-        rows.push_back(drawText(RopeText::fromValidUtf8(line), start, ranges, spans, width));
+        rows.push_back(drawUtf8Text(std::move(line), start, ranges, spans, width));
         begin = v.byteEnds[i] + 1;
     }
     return stacked(rows);

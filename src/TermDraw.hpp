@@ -5,6 +5,7 @@
 #include "platform/rope/RopeText.hpp"
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -31,5 +32,10 @@ void presetScreenSize(std::int64_t width, std::int64_t height);
                                  const std::vector<std::pair<std::int64_t, std::int64_t>>& selectionRanges,
                                  const std::vector<std::tuple<std::int64_t, std::int64_t, CellColor>>& colorSpans,
                                  std::int64_t width);
+// drawText of a text given as valid UTF-8: the same image, without a rope to build for it.
+[[nodiscard]] TermImage drawUtf8Text(std::string utf8, std::int64_t start,
+                                     const std::vector<std::pair<std::int64_t, std::int64_t>>& selectionRanges,
+                                     const std::vector<std::tuple<std::int64_t, std::int64_t, CellColor>>& colorSpans,
+                                     std::int64_t width);
 
 } // namespace korvel

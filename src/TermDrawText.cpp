@@ -103,26 +103,24 @@ TermImage stackRows(std::vector<TermImage> rows) {
     return rows.front();
 }
 
-// Without selection or colour every cell has the default attribute: the rows are one leaf
-// holding the text's bytes, and no character is decoded here.
-TermImage drawPlainText(const RopeText &text, std::int64_t width) {
-    return paddedTextRows(defaultAttr(), text.toUtf8(), width);
-}
-
 } // namespace
 
-TermImage drawText(const RopeText &text, std::int64_t start,
-                   const std::vector<std::pair<std::int64_t, std::int64_t>> &selectionRanges,
-                   const std::vector<std::tuple<std::int64_t, std::int64_t, CellColor>> &colorSpans,
-                   std::int64_t width) {
-    const std::int64_t length = text.length();
-    if (length == 0)
+TermImage drawUtf8Text(std::string utf8, std::int64_t start,
+                       const std::vector<std::pair<std::int64_t, std::int64_t>> &selectionRanges,
+                       const std::vector<std::tuple<std::int64_t, std::int64_t, CellColor>> &colorSpans,
+                       std::int64_t width) {
+    if (utf8.empty())
         return voidImage();
+    // Only ranges and spans need the count of characters.
+    const std::int64_t length =
+        selectionRanges.empty() && colorSpans.empty() ? 0 : utf8Length(utf8);
     const std::vector<std::uint8_t> selected = selectedMask(start, length, selectionRanges);
     const std::vector<std::int32_t> span = spanIndex(start, length, colorSpans);
-    // A width of 0 or less leaves an empty line no row at all, as the general path does.
+    // Without selection or colour every cell has the default attribute: the rows are one leaf
+    // holding the text's bytes, and no character is decoded here. A width of 0 or less
+    // leaves an empty line no row at all, as the general path does.
     if (selected.empty() && span.empty() && width > 0)
-        return drawPlainText(text, width);
+        return paddedTextRows(defaultAttr(), std::move(utf8), width);
     const std::uint8_t *isSelected = selected.empty() ? nullptr : selected.data();
     const std::int32_t *spanAt = span.empty() ? nullptr : span.data();
     const CellColor selection = selectionBackground();
@@ -132,30 +130,34 @@ TermImage drawText(const RopeText &text, std::int64_t start,
     const auto rowCapacity = static_cast<std::size_t>(std::max<std::int64_t>(width, 16));
     Cells cells;
     cells.reserve(rowCapacity);
-    std::size_t k = 0; // index of the character in text
-    text.forEachChunk(0, length, [&](std::string_view chunk) {
-        std::size_t i = 0;
-        while (i < chunk.size()) {
-            char32_t c = utf8DecodeValid(chunk, i);
-            if (c == U'\n') {
-                rows.push_back(renderTextLine(width, cells));
-                cells = Cells();
-                cells.reserve(rowCapacity);
-            } else {
-                // Set in place: a TextAttr assembled on the stack and copied stalls
-                // on store forwarding, once per character.
-                auto &cell = cells.emplace_back(c, plain);
-                if (spanAt && spanAt[k] >= 0)
-                    cell.second.fg = std::get<2>(colorSpans[static_cast<std::size_t>(spanAt[k])]);
-                if (isSelected && isSelected[k])
-                    cell.second.bg = selection;
-            }
-            ++k;
+    std::size_t k = 0; // index of the character in the text
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c = utf8DecodeValid(utf8, i);
+        if (c == U'\n') {
+            rows.push_back(renderTextLine(width, cells));
+            cells = Cells();
+            cells.reserve(rowCapacity);
+        } else {
+            // Set in place: a TextAttr assembled on the stack and copied stalls on store
+            // forwarding, once per character.
+            auto &cell = cells.emplace_back(c, plain);
+            if (spanAt && spanAt[k] >= 0)
+                cell.second.fg = std::get<2>(colorSpans[static_cast<std::size_t>(spanAt[k])]);
+            if (isSelected && isSelected[k])
+                cell.second.bg = selection;
         }
-    });
+        ++k;
+    }
     if (!cells.empty())
         rows.push_back(renderTextLine(width, cells));
     return stackRows(std::move(rows));
+}
+
+TermImage drawText(const RopeText &text, std::int64_t start,
+                   const std::vector<std::pair<std::int64_t, std::int64_t>> &selectionRanges,
+                   const std::vector<std::tuple<std::int64_t, std::int64_t, CellColor>> &colorSpans,
+                   std::int64_t width) {
+    return drawUtf8Text(text.toUtf8(), start, selectionRanges, colorSpans, width);
 }
 
 } // namespace korvel

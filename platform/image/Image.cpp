@@ -121,6 +121,14 @@ void addTextRow(ImageNode &n, std::size_t begin, std::size_t end, std::int64_t c
     ImageNode::Row row{begin, end, 0, 0};
     std::int64_t width = 0;
     std::size_t i = begin;
+    // ASCII eight bytes at a time: one cell each.
+    for (std::uint64_t w; i + 8 <= end; i += 8) {
+        std::memcpy(&w, n.utf8.data() + i, sizeof w);
+        if ((w & 0x8080808080808080ULL) != 0)
+            break;
+        width += 8;
+        row.chars += 8;
+    }
     while (i < end) {
         auto b = static_cast<unsigned char>(n.utf8[i]);
         if (b < 0x80) {

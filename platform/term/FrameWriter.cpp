@@ -31,13 +31,6 @@ void repeat(std::string &out, const std::string &step, std::int64_t times) {
         out += step;
 }
 
-bool rowsEqual(const ScreenCell *a, const ScreenCell *b, std::int64_t width) {
-    // Rasterised grids hold no undefined bytes, so an unchanged row is one memcmp.
-    return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b),
-                       static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0 ||
-           std::equal(a, a + width, b, sameCell);
-}
-
 } // namespace
 
 struct FrameWriter::Sink {
@@ -360,27 +353,27 @@ void FrameWriter::applyMoves(const CellGrid &shown, const CellGrid &next, std::s
     const bool defaultNow = attrKnown_ && sameAttr(attr_, TextAttr{});
     // Rows the terminal brings in are filled with the current background: the default one.
     const auto reset = static_cast<std::int64_t>(defaultNow ? 0 : caps_.sgr0.size());
-    const std::vector<RowMove> moves = planRowMoves(shown, next, [&](const RowMove &m) {
+    RowPlan plan = planRowMoves(shown, next, [&](const RowMove &m) {
         const std::int64_t bytes = moveRows(m, height, nullptr);
         return bytes < 0 ? bytes : bytes + reset;
     });
-    if (moves.empty())
+    unchanged_ = std::move(plan.unchanged);
+    if (plan.moves.empty())
         return;
     if (!defaultNow) {
         out += caps_.sgr0;
         attr_ = defaultAttr();
         attrKnown_ = true;
     }
-    auto shownRow = [&](std::int64_t r) { return &shown.cells[static_cast<std::size_t>(r * width)]; };
-    for (const RowMove &m : moves) {
+    auto shownRow = [&](std::int64_t r) {
+        return &shown.cells[static_cast<std::size_t>(r * width)];
+    };
+    for (const RowMove &m : plan.moves) {
         moveRows(m, height, &out);
-        const std::int64_t n = std::abs(m.shift);
-        if (m.shift > 0) {
-            for (std::int64_t r = m.top; r <= m.bottom; ++r)
-                before_[static_cast<std::size_t>(r)] = r + n <= m.bottom ? shownRow(r + n) : blankRow_.data();
-        } else {
-            for (std::int64_t r = m.top; r <= m.bottom; ++r)
-                before_[static_cast<std::size_t>(r)] = r - n >= m.top ? shownRow(r - n) : blankRow_.data();
+        for (std::int64_t r = m.top; r <= m.bottom; ++r) {
+            const std::int64_t from = r + m.shift;
+            before_[static_cast<std::size_t>(r)] =
+                from >= m.top && from <= m.bottom ? shownRow(from) : blankRow_.data();
         }
     }
     placeKnown_ = false;
@@ -393,10 +386,10 @@ void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
     const std::int64_t width = next.width;
     const std::int64_t hideAbove = std::max<std::int64_t>(16, width * next.height / kHideShare);
     for (std::int64_t y = 0; y < next.height; ++y) {
+        if (unchanged_[static_cast<std::size_t>(y)])
+            continue;
         const ScreenCell *before = before_[static_cast<std::size_t>(y)];
         const ScreenCell *row = next.cells.data() + y * width;
-        if (rowsEqual(row, before, width))
-            continue;
         for (std::int64_t x = 0; x < width; ++x) {
             const ScreenCell &cell = row[x];
             if (sameCell(cell, before[x]) &&
@@ -486,6 +479,7 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
         blankRow_.assign(static_cast<std::size_t>(next.width), blank);
     }
     before_.resize(static_cast<std::size_t>(next.height));
+    unchanged_.assign(static_cast<std::size_t>(next.height), 0);
     for (std::int64_t y = 0; y < next.height; ++y)
         before_[static_cast<std::size_t>(y)] =
             whole ? blankRow_.data() : &shown.cells[static_cast<std::size_t>(y * next.width)];

@@ -84,10 +84,12 @@ private:
     bool attrKnown_ = false;
 
     // Within one render: what each row of the screen shows once rows have moved (a row of
-    // `shown`, or a blank row), the cursor's final place, and the points of the output where
+    // `shown`, or a blank row) and whether that is the frame's row already, the cursor's final
+    // place, and the points of the output where
     // the cursor stood there, so that a save there and a restore at the end can replace a
     // longer motion back.
     std::vector<const ScreenCell *> before_;
+    std::vector<std::uint8_t> unchanged_; // rows that already show what the frame holds
     std::vector<ScreenCell> blankRow_;
     std::int64_t targetColumn_ = -1;
     std::int64_t targetRow_ = -1;

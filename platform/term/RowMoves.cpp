@@ -1,6 +1,6 @@
 // Row moves are planned in three steps. Rows are compared in place first: a frame with
 // fewer than two changed rows has nothing to move. Then a signature of each row (a hash of
-// its first cells and of a spread of the others) proposes shifts: each changed row of the
+// its first cells and of two others) proposes shifts: each changed row of the
 // next frame whose signature only one row of the shown frame has votes for the distance
 // between them. Last, for the best-voted shifts, the rows to move are chosen by the
 // estimated bytes of drawing each row in place, moved, or over a blank row, plus what the
@@ -22,6 +22,9 @@ constexpr std::int64_t kBridgeCells = 4;
 // Rows are costed up to this many bytes: past it a row is simply expensive, and reading
 // the rest of it would not change the plan.
 constexpr std::int64_t kRowLimit = 160;
+// A row is costed in place up to this many bytes more than moved only: any more makes the
+// move no more worth it.
+constexpr std::int64_t kMatchLimit = 32;
 // How many of the best-voted shifts are costed.
 constexpr int kShiftsTried = 2;
 
@@ -38,40 +41,55 @@ std::uint64_t rowSignature(const ScreenCell *row, std::int64_t width) {
                                 (colourCode(c.attr.fg) << 28) ^ (colourCode(c.attr.bg) << 54);
         h = (h ^ v) * 1099511628211ULL;
     };
+    // The first cells, where most rows differ, read together; two more further on.
     const std::int64_t head = std::min<std::int64_t>(width, 8);
     for (std::int64_t x = 0; x < head; ++x)
         mix(row[x]);
-    const std::int64_t step = std::max<std::int64_t>(1, (width - head) / 16);
-    for (std::int64_t x = head; x < width; x += step)
-        mix(row[x]);
+    if (width > head)
+        mix(row[head + (width - head) / 3]);
+    if (width > head + 1)
+        mix(row[head + 2 * (width - head) / 3]);
     return h;
 }
 
 bool sameRow(const ScreenCell *a, const ScreenCell *b, std::int64_t width) {
-    // Rasterised grids hold no undefined bytes, so equal rows are one memcmp.
     return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b),
-                       static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0 ||
-           std::equal(a, a + width, b, sameCell);
+                       static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0;
 }
 
+// The rows of a grid, with their signatures.
+struct Rows {
+    const CellGrid &grid;
+    std::vector<std::uint64_t> signatures;
+
+    explicit Rows(const CellGrid &g) : grid(g) {
+        signatures.reserve(static_cast<std::size_t>(g.height));
+        for (std::int64_t r = 0; r < g.height; ++r)
+            signatures.push_back(rowSignature(at(r), g.width));
+    }
+    [[nodiscard]] const ScreenCell *at(std::int64_t r) const {
+        return &grid.cells[static_cast<std::size_t>(r * grid.width)];
+    }
+    [[nodiscard]] std::uint64_t signature(std::int64_t r) const {
+        return signatures[static_cast<std::size_t>(r)];
+    }
+};
+
 // The shifts that rows which moved as a whole vote for, the most voted first.
-std::vector<std::int64_t> proposedShifts(const CellGrid &shown, const CellGrid &next,
+std::vector<std::int64_t> proposedShifts(const Rows &shown, const Rows &next,
                                          const std::vector<std::uint8_t> &same) {
-    const std::int64_t width = next.width, height = next.height;
+    const std::int64_t height = next.grid.height;
     std::vector<std::pair<std::uint64_t, std::int64_t>> before;
     before.reserve(static_cast<std::size_t>(height));
     for (std::int64_t q = 0; q < height; ++q)
-        before.emplace_back(rowSignature(&shown.cells[static_cast<std::size_t>(q * width)], width),
-                            q);
+        before.emplace_back(shown.signature(q), q);
     std::sort(before.begin(), before.end());
     std::vector<std::int64_t> votes(static_cast<std::size_t>(2 * height + 1), 0);
     for (std::int64_t r = 0; r < height; ++r) {
         if (same[static_cast<std::size_t>(r)])
             continue;
-        const std::uint64_t sig =
-            rowSignature(&next.cells[static_cast<std::size_t>(r * width)], width);
         auto [lo, hi] = std::equal_range(
-            before.begin(), before.end(), std::make_pair(sig, std::int64_t{0}),
+            before.begin(), before.end(), std::make_pair(next.signature(r), std::int64_t{0}),
             [](const auto &a, const auto &b) { return a.first < b.first; });
         // A signature many rows share (blank rows, say) says nothing of where a row went.
         if (hi - lo == 1 && lo->second != r)
@@ -80,7 +98,7 @@ std::vector<std::int64_t> proposedShifts(const CellGrid &shown, const CellGrid &
     std::vector<std::int64_t> shifts;
     for (int k = 0; k < kShiftsTried; ++k) {
         auto best = std::max_element(votes.begin(), votes.end());
-        if (*best == 0)
+        if (*best == 0 || (k > 0 && *best < 2))
             break;
         shifts.push_back(best - votes.begin() - height);
         *best = 0;
@@ -88,48 +106,54 @@ std::vector<std::int64_t> proposedShifts(const CellGrid &shown, const CellGrid &
     return shifts;
 }
 
-// The cheapest moves with one shift, and their total with the drawing of every row.
+// The cheapest moves with one shift, and what they save (negative) on drawing every row in
+// place.
 struct Plan {
     std::vector<RowMove> moves;
-    std::int64_t total = std::numeric_limits<std::int64_t>::max();
+    std::int64_t saving = 0;
+    std::vector<std::int64_t> moved; // each row's cost drawn over the row the shift brings
 };
 
 class Planner {
 public:
-    Planner(const CellGrid &shown, const CellGrid &next, const std::vector<std::uint8_t> &same,
+    Planner(const Rows &shown, const Rows &next, const std::vector<std::uint8_t> &same,
             const RowMoveCost &cost)
-        : shown_(shown), next_(next), same_(same), cost_(cost), width_(next.width),
-          height_(next.height), inPlace_(static_cast<std::size_t>(height_), -1),
+        : shown_(shown), next_(next), same_(same), cost_(cost), width_(next.grid.width),
+          height_(next.grid.height), inPlace_(static_cast<std::size_t>(height_), -1),
+          inPlaceLimit_(static_cast<std::size_t>(height_), 0),
           overBlank_(static_cast<std::size_t>(height_), -1) {
-        blank_.assign(static_cast<std::size_t>(width_), ScreenCell{});
-    }
-
-    std::int64_t allInPlace() {
-        std::int64_t total = 0;
-        for (std::int64_t r = 0; r < height_; ++r)
-            total += inPlace(r);
-        return total;
+        // Byte for byte like a rasterised blank, as the comparisons below read bytes.
+        ScreenCell blank;
+        std::memset(static_cast<void *>(&blank), 0, sizeof blank);
+        blank.ch = U' ';
+        blank.width = 1;
+        blank_.assign(static_cast<std::size_t>(width_), blank);
     }
 
     Plan plan(std::int64_t shift) {
         const std::int64_t n = std::abs(shift);
+        const auto rows = static_cast<std::size_t>(height_);
         // moved[r]: row r drawn over the row the shift brings there.
-        std::vector<std::int64_t> moved(static_cast<std::size_t>(height_), kRowLimit);
-        std::vector<std::uint8_t> gains(static_cast<std::size_t>(height_), 0);
+        std::vector<std::int64_t> moved(rows, kRowLimit), place(rows, 0);
+        std::vector<std::uint8_t> gains(rows, 0);
         for (std::int64_t r = 0; r < height_; ++r) {
+            const auto i = static_cast<std::size_t>(r);
             const std::int64_t from = r + shift;
-            if (from < 0 || from >= height_)
-                continue;
-            const ScreenCell *before = row(shown_, from), *after = row(next_, r);
-            moved[static_cast<std::size_t>(r)] =
-                sameRow(before, after, width_) ? 0 : rowDrawCost(before, after, width_, kRowLimit);
-            gains[static_cast<std::size_t>(r)] = moved[static_cast<std::size_t>(r)] < inPlace(r);
+            if (from >= 0 && from < height_) {
+                const ScreenCell *before = shown_.at(from), *after = next_.at(r);
+                moved[i] = shown_.signature(from) == next_.signature(r) &&
+                                   sameRow(before, after, width_)
+                               ? 0
+                               : rowDrawCost(before, after, width_, kRowLimit);
+            }
+            // In place, a row needs only be known to cost that much more than moved.
+            place[i] = inPlace(r, std::min(kRowLimit, moved[i] + kMatchLimit));
+            gains[i] = moved[i] < place[i];
         }
-        // Prefix sums: a row range's cost in O(1).
         std::vector<std::int64_t> sumPlace(1, 0), sumMoved(1, 0);
-        for (std::int64_t r = 0; r < height_; ++r) {
-            sumPlace.push_back(sumPlace.back() + inPlace(r));
-            sumMoved.push_back(sumMoved.back() + moved[static_cast<std::size_t>(r)]);
+        for (std::size_t i = 0; i < rows; ++i) {
+            sumPlace.push_back(sumPlace.back() + place[i]);
+            sumMoved.push_back(sumMoved.back() + moved[i]);
         }
         auto range = [](const std::vector<std::int64_t> &sum, std::int64_t a, std::int64_t b) {
             return sum[static_cast<std::size_t>(b + 1)] - sum[static_cast<std::size_t>(a)];
@@ -149,18 +173,25 @@ public:
                 else
                     runs.emplace_back(r, r);
             }
-        // A move starts where a run starts (moving up) or ends where one ends (moving down),
-        // and its moved rows reach into any run beyond it; the rows it leaves are blank.
+        // A move starts where a run starts (moving up) or ends where one ends (moving down);
+        // its moved rows reach into a run beyond, up to that run's end or to a row that the
+        // move does not bring exactly; the rows it leaves are blank.
+        auto inexact = [&](std::int64_t r) {
+            return r >= 0 && r < height_ && moved[static_cast<std::size_t>(r)] > 0;
+        };
         struct Option {
             RowMove move;
             std::int64_t cost;
         };
-        std::vector<Option> options;
+        std::vector<std::vector<Option>> startingAt(rows);
         for (std::size_t k = 0; k < runs.size(); ++k)
             for (std::size_t j = 0; j < runs.size(); ++j) {
                 if (shift > 0 ? j < k : j > k)
                     continue;
                 for (std::int64_t e = runs[j].first; e <= runs[j].second; ++e) {
+                    const bool runEnd = shift > 0 ? e == runs[j].second : e == runs[j].first;
+                    if (!runEnd && !inexact(e) && !inexact(shift > 0 ? e + 1 : e - 1))
+                        continue;
                     RowMove m;
                     std::int64_t draw = 0;
                     if (shift > 0) {
@@ -172,71 +203,65 @@ public:
                     }
                     const std::int64_t terminal = cost_(m);
                     if (terminal >= 0)
-                        options.push_back({m, terminal + draw - range(sumPlace, m.top, m.bottom)});
+                        startingAt[static_cast<std::size_t>(m.top)].push_back(
+                            {m, terminal + draw - range(sumPlace, m.top, m.bottom)});
                 }
             }
         // The cheapest set of disjoint moves, row by row.
-        std::vector<std::int64_t> best(static_cast<std::size_t>(height_ + 1),
-                                       std::numeric_limits<std::int64_t>::max());
-        std::vector<int> via(static_cast<std::size_t>(height_ + 1), -1);
+        std::vector<std::int64_t> best(rows + 1, std::numeric_limits<std::int64_t>::max());
+        std::vector<const Option *> via(rows + 1, nullptr);
         best[0] = 0;
-        for (std::int64_t r = 0; r < height_; ++r) {
-            const std::int64_t here = best[static_cast<std::size_t>(r)];
-            if (here == std::numeric_limits<std::int64_t>::max())
-                continue;
-            if (here < best[static_cast<std::size_t>(r + 1)]) {
-                best[static_cast<std::size_t>(r + 1)] = here;
-                via[static_cast<std::size_t>(r + 1)] = -1;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (best[r] < best[r + 1]) {
+                best[r + 1] = best[r];
+                via[r + 1] = nullptr;
             }
-            for (std::size_t o = 0; o < options.size(); ++o) {
-                if (options[o].move.top != r)
-                    continue;
-                const auto end = static_cast<std::size_t>(options[o].move.bottom + 1);
-                if (here + options[o].cost < best[end]) {
-                    best[end] = here + options[o].cost;
-                    via[end] = static_cast<int>(o);
+            for (const Option &o : startingAt[r]) {
+                const auto end = static_cast<std::size_t>(o.move.bottom + 1);
+                if (best[r] + o.cost < best[end]) {
+                    best[end] = best[r] + o.cost;
+                    via[end] = &o;
                 }
             }
         }
         Plan p;
-        p.total = best[static_cast<std::size_t>(height_)] + allInPlace();
-        for (std::int64_t r = height_; r > 0;) {
-            const int o = via[static_cast<std::size_t>(r)];
-            if (o < 0) {
+        p.saving = best[rows];
+        p.moved = std::move(moved);
+        for (std::size_t r = rows; r > 0;) {
+            if (!via[r]) {
                 --r;
                 continue;
             }
-            p.moves.push_back(options[static_cast<std::size_t>(o)].move);
-            r = options[static_cast<std::size_t>(o)].move.top;
+            p.moves.push_back(via[r]->move);
+            r = static_cast<std::size_t>(via[r]->move.top);
         }
         std::reverse(p.moves.begin(), p.moves.end());
         return p;
     }
 
-private:
-    const ScreenCell *row(const CellGrid &g, std::int64_t r) const {
-        return &g.cells[static_cast<std::size_t>(r * width_)];
-    }
-    std::int64_t inPlace(std::int64_t r) {
-        std::int64_t &c = inPlace_[static_cast<std::size_t>(r)];
-        if (c < 0)
-            c = same_[static_cast<std::size_t>(r)]
-                    ? 0
-                    : rowDrawCost(row(shown_, r), row(next_, r), width_, kRowLimit);
-        return c;
-    }
     std::int64_t overBlank(std::int64_t r) {
         std::int64_t &c = overBlank_[static_cast<std::size_t>(r)];
         if (c < 0)
-            c = rowDrawCost(blank_.data(), row(next_, r), width_, kRowLimit);
+            c = rowDrawCost(blank_.data(), next_.at(r), width_, kRowLimit);
         return c;
     }
 
-    const CellGrid &shown_, &next_;
+private:
+    std::int64_t inPlace(std::int64_t r, std::int64_t limit) {
+        const auto i = static_cast<std::size_t>(r);
+        // A value below the limit it was counted to is exact.
+        if (inPlace_[i] < 0 || (inPlace_[i] >= inPlaceLimit_[i] && limit > inPlaceLimit_[i])) {
+            inPlace_[i] = same_[i] ? 0 : rowDrawCost(shown_.at(r), next_.at(r), width_, limit);
+            inPlaceLimit_[i] = limit;
+        }
+        return std::min(inPlace_[i], limit);
+    }
+
+    const Rows &shown_, &next_;
     const std::vector<std::uint8_t> &same_;
     const RowMoveCost &cost_;
     std::int64_t width_, height_;
-    std::vector<std::int64_t> inPlace_, overBlank_;
+    std::vector<std::int64_t> inPlace_, inPlaceLimit_, overBlank_;
     std::vector<ScreenCell> blank_;
 };
 
@@ -246,16 +271,20 @@ std::int64_t rowDrawCost(const ScreenCell *before, const ScreenCell *after, std:
                          std::int64_t limit) {
     std::int64_t cost = 0;
     std::int64_t end = -1; // after the last cell written
-    const TextAttr *attr = nullptr;
+    const ScreenCell *attr = nullptr;
     for (std::int64_t x = 0; x < width; ++x) {
-        if (sameCell(before[x], after[x]))
+        if (sameCell(before[x], after[x])) {
+            // Where a stretch of equal cells starts, the rest of the row is often equal.
+            if (x == end && sameRow(before + x, after + x, width - x))
+                break;
             continue;
+        }
         const ScreenCell &c = after[x];
         const std::int64_t gap = x - end;
         cost += end >= 0 && gap <= kBridgeCells ? gap : kJumpBytes;
-        if (!attr || !sameAttr(*attr, c.attr)) {
+        if (!attr || !sameCellAttr(*attr, c)) {
             cost += kAttrBytes;
-            attr = &c.attr;
+            attr = &c;
         }
         cost += c.ch < 0x80 ? 1 : 3;
         end = x + 1;
@@ -265,12 +294,13 @@ std::int64_t rowDrawCost(const ScreenCell *before, const ScreenCell *after, std:
     return cost;
 }
 
-std::vector<RowMove> planRowMoves(const CellGrid &shown, const CellGrid &next,
-                                  const RowMoveCost &cost) {
+RowPlan planRowMoves(const CellGrid &shown, const CellGrid &next, const RowMoveCost &cost) {
     const std::int64_t width = next.width, height = next.height;
-    if (height < 2 || width < 1 || shown.width != width || shown.height != height)
-        return {};
-    std::vector<std::uint8_t> same(static_cast<std::size_t>(height));
+    RowPlan plan;
+    if (height < 1 || width < 1 || shown.width != width || shown.height != height)
+        return plan;
+    std::vector<std::uint8_t> &same = plan.unchanged;
+    same.resize(static_cast<std::size_t>(height));
     std::int64_t changed = 0;
     for (std::int64_t r = 0; r < height; ++r) {
         const auto at = static_cast<std::size_t>(r * width);
@@ -278,21 +308,28 @@ std::vector<RowMove> planRowMoves(const CellGrid &shown, const CellGrid &next,
         changed += same[static_cast<std::size_t>(r)] ? 0 : 1;
     }
     if (changed < 2)
-        return {};
-    const std::vector<std::int64_t> shifts = proposedShifts(shown, next, same);
-    if (shifts.empty())
-        return {};
-    Planner planner(shown, next, same, cost);
-    const std::int64_t stay = planner.allInPlace();
+        return plan;
+    const Rows before(shown), after(next);
+    const std::vector<std::int64_t> shifts = proposedShifts(before, after, same);
+    Planner planner(before, after, same, cost);
     Plan best;
     for (std::int64_t shift : shifts) {
         Plan p = planner.plan(shift);
-        if (!p.moves.empty() && p.total < best.total)
+        if (p.saving < best.saving)
             best = std::move(p);
     }
-    if (best.total >= stay)
-        return {};
-    return best.moves;
+    std::vector<std::uint8_t> unchanged = same;
+    for (const RowMove &m : best.moves) {
+        const std::int64_t n = std::abs(m.shift);
+        for (std::int64_t r = m.top; r <= m.bottom; ++r) {
+            const bool vacated = m.shift > 0 ? r > m.bottom - n : r < m.top + n;
+            unchanged[static_cast<std::size_t>(r)] =
+                (vacated ? planner.overBlank(r) : best.moved[static_cast<std::size_t>(r)]) == 0;
+        }
+    }
+    plan.moves = std::move(best.moves);
+    plan.unchanged = std::move(unchanged);
+    return plan;
 }
 
 } // namespace korvel

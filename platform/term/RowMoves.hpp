@@ -5,6 +5,7 @@
 #include "platform/image/Image.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -20,24 +21,40 @@ struct RowMove {
     bool operator==(const RowMove &) const = default;
 };
 
-// Comparisons field by field, the field that differs most often first.
 [[nodiscard]] inline bool sameAttr(const TextAttr &a, const TextAttr &b) {
     return a.style == b.style && a.fg == b.fg && a.bg == b.bg;
 }
+// The attributes of two cells, byte for byte.
+[[nodiscard]] inline bool sameCellAttr(const ScreenCell &a, const ScreenCell &b) {
+    static_assert(sizeof(TextAttr) == 8);
+    return std::memcmp(&a.attr, &b.attr, sizeof(TextAttr)) == 0;
+}
+// Byte for byte, which rasterised cells allow (they hold no undefined bytes); a cell with
+// undefined bytes only ever counts as changed.
 [[nodiscard]] inline bool sameCell(const ScreenCell &a, const ScreenCell &b) {
-    return a.ch == b.ch && a.width == b.width && a.marks[0] == b.marks[0] &&
-           a.marks[1] == b.marks[1] && sameAttr(a.attr, b.attr);
+    static_assert(sizeof(ScreenCell) == 24);
+    auto word = [](const ScreenCell &c, int i) {
+        std::uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char *>(&c) + 8 * i, sizeof w);
+        return w;
+    };
+    return ((word(a, 0) ^ word(b, 0)) | (word(a, 1) ^ word(b, 1)) | (word(a, 2) ^ word(b, 2))) == 0;
 }
 
 // The bytes a terminal takes to make a move, or -1 when it cannot make it.
 using RowMoveCost = std::function<std::int64_t(const RowMove &)>;
 
-// The moves, disjoint and top to bottom, after which drawing `next` over what the screen
-// shows takes fewer bytes than drawing it over `shown` as it stands; none when no move
-// saves anything. All moves share one shift. The bytes of drawing a row are estimated from
+// The moves of rows, disjoint and top to bottom, after which drawing `next` over what the
+// screen shows takes fewer bytes than drawing it over `shown` as it stands (none when no
+// move saves anything; all share one shift), and for each row whether the screen shows
+// there what `next` holds once they are made. The bytes of drawing a row are estimated from
 // its changed cells, and the planning reads only as much of each row as that needs.
-[[nodiscard]] std::vector<RowMove> planRowMoves(const CellGrid &shown, const CellGrid &next,
-                                                const RowMoveCost &cost);
+struct RowPlan {
+    std::vector<RowMove> moves;
+    std::vector<std::uint8_t> unchanged;
+};
+[[nodiscard]] RowPlan planRowMoves(const CellGrid &shown, const CellGrid &next,
+                                   const RowMoveCost &cost);
 
 // The estimated bytes of drawing the row `after` over `before` (`width` cells each),
 // counted up to `limit` at most.

@@ -34,22 +34,24 @@ std::vector<std::string> screen(std::vector<std::string> text) {
 TEST(RowMoves, FindsTheRowsThatMovedAndLeavesTheRestInPlace) {
     const RowMoveCost anyMove = [](const RowMove &) { return 20; };
     const CellGrid shown = gridOf(screen(textLines(0, 8)));
-    // Scrolled by one and by three: the text rows move, the status rows stay.
-    EXPECT_EQ(planRowMoves(shown, gridOf(screen(textLines(1, 8))), anyMove),
-              (std::vector<RowMove>{{0, 7, 1}}));
-    EXPECT_EQ(planRowMoves(shown, gridOf(screen(textLines(3, 8))), anyMove),
+    // Scrolled by one and by three: the text rows move, the status rows stay; once moved,
+    // only the row left blank differs from the frame.
+    const RowPlan byOne = planRowMoves(shown, gridOf(screen(textLines(1, 8))), anyMove);
+    EXPECT_EQ(byOne.moves, (std::vector<RowMove>{{0, 7, 1}}));
+    EXPECT_EQ(byOne.unchanged, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(planRowMoves(shown, gridOf(screen(textLines(3, 8))), anyMove).moves,
               (std::vector<RowMove>{{0, 7, 3}}));
-    EXPECT_EQ(planRowMoves(gridOf(screen(textLines(1, 8))), shown, anyMove),
+    EXPECT_EQ(planRowMoves(gridOf(screen(textLines(1, 8))), shown, anyMove).moves,
               (std::vector<RowMove>{{0, 7, -1}}));
     // A line inserted and one deleted in the middle: only the rows below it move.
     std::vector<std::string> inserted = textLines(0, 8);
     inserted.insert(inserted.begin() + 4, "a new line");
     inserted.pop_back();
-    EXPECT_EQ(planRowMoves(shown, gridOf(screen(inserted)), anyMove),
+    EXPECT_EQ(planRowMoves(shown, gridOf(screen(inserted)), anyMove).moves,
               (std::vector<RowMove>{{4, 7, -1}}));
     std::vector<std::string> deleted = textLines(0, 9);
     deleted.erase(deleted.begin() + 2);
-    EXPECT_EQ(planRowMoves(shown, gridOf(screen(deleted)), anyMove),
+    EXPECT_EQ(planRowMoves(shown, gridOf(screen(deleted)), anyMove).moves,
               (std::vector<RowMove>{{2, 7, 1}}));
 }
 
@@ -59,14 +61,14 @@ TEST(RowMoves, MovesNothingWhereMovingSavesNothing) {
     std::vector<std::string> oneChanged = textLines(0, 8);
     oneChanged[3] = "changed";
     const RowMoveCost anyMove = [](const RowMove &) { return 20; };
-    EXPECT_TRUE(planRowMoves(shown, gridOf(screen(oneChanged)), anyMove).empty());
-    EXPECT_TRUE(planRowMoves(shown, gridOf(screen(textLines(50, 8))), anyMove).empty());
-    EXPECT_TRUE(planRowMoves(shown, shown, anyMove).empty());
+    EXPECT_TRUE(planRowMoves(shown, gridOf(screen(oneChanged)), anyMove).moves.empty());
+    EXPECT_TRUE(planRowMoves(shown, gridOf(screen(textLines(50, 8))), anyMove).moves.empty());
+    EXPECT_TRUE(planRowMoves(shown, shown, anyMove).moves.empty());
     // A terminal that cannot move rows, and one that takes more bytes than drawing them.
-    EXPECT_TRUE(planRowMoves(shown, scrolled, [](const RowMove &) { return -1; }).empty());
-    EXPECT_TRUE(planRowMoves(shown, scrolled, [](const RowMove &) { return 5000; }).empty());
+    EXPECT_TRUE(planRowMoves(shown, scrolled, [](const RowMove &) { return -1; }).moves.empty());
+    EXPECT_TRUE(planRowMoves(shown, scrolled, [](const RowMove &) { return 5000; }).moves.empty());
     // Grids of other sizes are drawn whole.
-    EXPECT_TRUE(planRowMoves(shown, gridOf(textLines(1, 8)), anyMove).empty());
+    EXPECT_TRUE(planRowMoves(shown, gridOf(textLines(1, 8)), anyMove).moves.empty());
 }
 
 } // namespace
