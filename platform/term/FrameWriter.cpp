@@ -14,6 +14,9 @@ namespace {
 constexpr std::int64_t kHideShare = 4;
 // Up to this many unchanged cells are written again rather than skipped with a motion.
 constexpr std::int64_t kBridgeCells = 4;
+// A place jumped to is saved for the next frame when the jump and the attribute change
+// there took at least this many bytes.
+constexpr std::int64_t kSaveWorth = 12;
 // Single steps are repeated up to this many times.
 constexpr std::int64_t kMaxSteps = 4;
 
@@ -54,18 +57,30 @@ FrameWriter::FrameWriter(TermCaps caps)
       cuu_(caps_.cuu, 1), cud_(caps_.cud, 1), hpa_(caps_.hpa, 1), vpa_(caps_.vpa, 1),
       csr_(caps_.csr, 2), indn_(caps_.indn, 1), rin_(caps_.rin, 1), il_(caps_.il, 1),
       dl_(caps_.dl, 1), cub1_(stepSize(caps_.cub1)), cuf1_(stepSize(caps_.cuf1)),
-      cuu1_(stepSize(caps_.cuu1)), cud1_(stepSize(caps_.cud1)), cr_(stepSize(caps_.cr)) {}
+      cuu1_(stepSize(caps_.cuu1)), cud1_(stepSize(caps_.cud1)), cr_(stepSize(caps_.cr)),
+      // DECSC and DECRC save and restore the rendition with the place.
+      restoreBringsAttr_(caps_.sc == "\x1b" "7" && caps_.rc == "\x1b" "8") {}
 
 void FrameWriter::forget() {
     cursorVisible_ = true;
     placeKnown_ = false;
     attrKnown_ = false;
+    slot_ = Slot{};
+    jumpsBefore_.clear();
 }
 
 FrameWriter::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) const {
+    return planFrom(placeKnown_, column_, row_, column, row);
+}
+
+FrameWriter::Motion FrameWriter::planFrom(bool known, std::int64_t fromColumn,
+                                          std::int64_t fromRow, std::int64_t column,
+                                          std::int64_t row) const {
     using Kind = Motion::Kind;
     using Step = Motion::Step;
     Motion best;
+    if (known && column == fromColumn && row == fromRow)
+        return Motion{Kind::Stay, Step::None, Step::None, 0};
     auto offer = [&best](Kind kind, Step v, Step h, std::size_t bytes) {
         if (bytes > 0 && (best.kind == Kind::None || bytes < best.bytes))
             best = Motion{kind, v, h, bytes};
@@ -73,7 +88,7 @@ FrameWriter::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) con
     offer(Kind::Whole, Step::None, Step::None, cup_.size(row, column));
     if (column == 0 && row == 0)
         offer(Kind::Home, Step::None, Step::None, caps_.home.size());
-    if (!placeKnown_)
+    if (!known)
         return best;
     // The shortest vertical part that keeps the column, then the shortest horizontal part.
     struct Part {
@@ -96,7 +111,7 @@ FrameWriter::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) con
         p.offer(Step::Absolute, absolute.size(to));
     };
     Part v, h;
-    const std::int64_t dy = row - row_, dx = column - column_;
+    const std::int64_t dy = row - fromRow, dx = column - fromColumn;
     if (dy != 0) {
         along(v, dy, cud1_, cuu1_, cud_, cuu_, vpa_, row);
         if (v.step == Step::None)
@@ -124,6 +139,7 @@ void FrameWriter::emit(const Motion &m, std::int64_t column, std::int64_t row,
     using Step = Motion::Step;
     switch (m.kind) {
     case Motion::Kind::None:
+    case Motion::Kind::Stay:
         return;
     case Motion::Kind::Whole:
         cup_.append(out, row, column);
@@ -174,14 +190,57 @@ void FrameWriter::emit(const Motion &m, std::int64_t column, std::int64_t row,
     }
 }
 
-void FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out) {
+bool FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out,
+                         const TextAttr *next) {
     if (placeKnown_ && column == column_ && row == row_)
-        return;
-    emit(plan(column, row), column, row, out);
+        return false;
+    const Motion m = plan(column, row);
+    if (slotUsable()) {
+        // Restoring the saved place, and moving on from there if need be. A restore may
+        // bring the saved attribute: weigh what the cell then needs.
+        const Motion on = planFrom(true, slot_.column, slot_.row, column, row);
+        auto change = [&](const TextAttr *from) -> std::size_t {
+            if (!next || (from && sameAttr(*from, *next)))
+                return 0;
+            attrScratch_.clear();
+            attrChange(from, *next, attrScratch_);
+            return attrScratch_.size();
+        };
+        const TextAttr *now = attrKnown_ ? &attr_ : nullptr;
+        const TextAttr *after = restoreBringsAttr_ ? &slot_.attr : now;
+        if (on.kind != Motion::Kind::None &&
+            (m.kind == Motion::Kind::None ||
+             caps_.rc.size() + on.bytes + change(after) < m.bytes + change(now))) {
+            out += caps_.rc;
+            restoredAt_ = out.size();
+            usedSlot_ = usedSlot_ || next != nullptr;
+            if (restoreBringsAttr_) {
+                attr_ = slot_.attr;
+                attrKnown_ = true;
+            }
+            column_ = slot_.column;
+            row_ = slot_.row;
+            emit(on, column, row, out);
+            placeKnown_ = true;
+            column_ = column;
+            row_ = row;
+            noteTarget(out);
+            return true;
+        }
+    }
+    emit(m, column, row, out);
     placeKnown_ = true;
     column_ = column;
     row_ = row;
     noteTarget(out);
+    return true;
+}
+
+bool FrameWriter::slotUsable() const {
+    // Without a restore that brings the saved attribute back, only a place saved with the
+    // attribute now in force will do: the restore may bring it back, or may not.
+    return slot_.known && !caps_.rc.empty() &&
+           (restoreBringsAttr_ || (attrKnown_ && sameAttr(slot_.attr, attr_)));
 }
 
 void FrameWriter::noteTarget(const std::string &out) {
@@ -192,6 +251,12 @@ void FrameWriter::noteTarget(const std::string &out) {
 void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
     if (attrKnown_ && sameAttr(attr_, attr))
         return;
+    attrChange(attrKnown_ ? &attr_ : nullptr, attr, out);
+    attr_ = attr;
+    attrKnown_ = true;
+}
+
+void FrameWriter::attrChange(const TextAttr *from, const TextAttr &attr, std::string &out) const {
     const std::pair<TextStyle, const std::string *> styles[] = {
         {kBold, &caps_.bold},
         {kUnderline, &caps_.underline},
@@ -207,8 +272,7 @@ void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
                 to += *cap;
     };
     // From scratch: reset, then every style and colour.
-    std::string &full = attrBytes_;
-    full = caps_.sgr0;
+    std::string full = caps_.sgr0;
     addStyles(attr.style, full);
     if (attr.fg)
         full += caps_.foreground[attr.fg->value];
@@ -216,36 +280,36 @@ void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
         full += caps_.background[attr.bg->value];
     // From the current attribute: styles can only be added, a colour that goes back to the
     // default takes op, which resets both colours.
-    if (attrKnown_ && (attr.style & attr_.style) == attr_.style) {
+    if (from && (attr.style & from->style) == from->style) {
         std::string change;
-        addStyles(static_cast<TextStyle>(attr.style & ~attr_.style), change);
-        const bool toDefault = (attr_.fg && !attr.fg) || (attr_.bg && !attr.bg);
+        addStyles(static_cast<TextStyle>(attr.style & ~from->style), change);
+        const bool toDefault = (from->fg && !attr.fg) || (from->bg && !attr.bg);
         if (!toDefault || !caps_.op.empty()) {
             if (toDefault)
                 change += caps_.op;
-            if (attr.fg && (toDefault || attr.fg != attr_.fg))
+            if (attr.fg && (toDefault || attr.fg != from->fg))
                 change += caps_.foreground[attr.fg->value];
-            if (attr.bg && (toDefault || attr.bg != attr_.bg))
+            if (attr.bg && (toDefault || attr.bg != from->bg))
                 change += caps_.background[attr.bg->value];
             if (change.size() < full.size()) {
                 out += change;
-                attr_ = attr;
                 return;
             }
         }
     }
     out += full;
-    attr_ = attr;
-    attrKnown_ = true;
 }
 
-void FrameWriter::putCell(const ScreenCell &cell, std::string &out) {
+void FrameWriter::putCell(const ScreenCell &cell, std::string &out, bool jumped) {
     // Cells come from the rasteriser, which never lets a control character through; if one
     // slipped by it must still not reach the terminal.
     assert(!isControl(cell.ch));
     char32_t ch = isControl(cell.ch) ? U'\uFFFD' : cell.ch;
     int width = cell.width == 2 ? 2 : 1;
     setAttr(cell.attr, out);
+    if (jumped)
+        jumps_.push_back(Jump{out.size(), column_, row_, attr_,
+                              static_cast<std::int64_t>(out.size() - jumpFrom_)});
     if (ch < 0x80)
         out.push_back(static_cast<char>(ch));
     else
@@ -406,15 +470,15 @@ void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
                 out += caps_.civis;
                 cursorVisible_ = false;
             }
-            if (!bridgeGap(row, x, y, out))
-                moveTo(x, y, out);
+            jumpFrom_ = out.size();
+            const bool jumped = !bridgeGap(row, x, y, out) && moveTo(x, y, out, &cell.attr);
             if (cell.width == 0 || (cell.width == 2 && !wide)) {
                 ScreenCell blank = cell; // a stray half shows as a blank
                 blank.ch = U' ';
                 blank.width = 1;
-                putCell(blank, out);
+                putCell(blank, out, jumped);
             } else {
-                putCell(cell, out);
+                putCell(cell, out, jumped);
             }
             // At the right margin the terminal's cursor place is in doubt until it moves.
             if (column_ >= width)
@@ -440,30 +504,77 @@ void FrameWriter::renderCursor(const CursorRequest &cursor, std::int64_t width, 
 }
 
 void FrameWriter::returnToTarget(const CursorRequest &cursor, std::string &out) {
-    if (placeKnown_ && cursor.column == column_ && cursor.row == row_)
-        return;
-    // Restoring a place saved on the way is shorter than most motions back. Only a place
-    // saved with the attribute now in force will do: a restore may bring back the saved
-    // attribute as well, or may not.
-    if (attrKnown_ && !caps_.sc.empty() && !caps_.rc.empty() &&
-        caps_.sc.size() + caps_.rc.size() < plan(cursor.column, cursor.row).bytes) {
-        for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
-            if (!sameAttr(mark->attr, attr_))
-                continue;
-            out.insert(mark->offset, caps_.sc);
-            out += caps_.rc;
-            placeKnown_ = true;
-            column_ = cursor.column;
-            row_ = cursor.row;
-            return;
+    if (!(placeKnown_ && cursor.column == column_ && cursor.row == row_)) {
+        // Restoring a place saved on the way is shorter than most motions back; but the
+        // slot may be worth more kept for the next frame (see keepSlot).
+        const bool slotFree = !caps_.sc.empty() && !caps_.rc.empty() && !keepSlot();
+        if (slotFree && caps_.sc.size() + caps_.rc.size() < plan(cursor.column, cursor.row).bytes) {
+            for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+                if (mark->offset < restoredAt_ ||
+                    (!restoreBringsAttr_ && !(attrKnown_ && sameAttr(mark->attr, attr_))))
+                    continue;
+                out.insert(mark->offset, caps_.sc);
+                out += caps_.rc;
+                restoredAt_ = out.size();
+                slot_ = Slot{true, cursor.column, cursor.row, mark->attr};
+                if (restoreBringsAttr_) {
+                    attr_ = mark->attr;
+                    attrKnown_ = true;
+                }
+                placeKnown_ = true;
+                column_ = cursor.column;
+                row_ = cursor.row;
+                return;
+            }
         }
+        moveTo(cursor.column, cursor.row, out, nullptr);
     }
-    moveTo(cursor.column, cursor.row, out);
+}
+
+bool FrameWriter::keepSlot() const {
+    return usedSlot_ || usedSlotBefore_ || slotFresh_ || placeToSave() != nullptr;
+}
+
+const FrameWriter::Jump *FrameWriter::placeToSave() const {
+    // The slot was of use in this frame or the one before, or was saved in the one before
+    // for this one: it stays.
+    if (usedSlot_ || usedSlotBefore_ || slotFresh_ || caps_.sc.empty() || caps_.rc.empty())
+        return nullptr;
+    // Otherwise the last place jumped to, preferably one the frame before jumped to as well,
+    // if the jump took an attribute change too: next time a restore may bring both.
+    const Jump *last = nullptr;
+    for (auto j = jumps_.rbegin(); j != jumps_.rend() && j->offset >= restoredAt_; ++j) {
+        if (j->bytes < kSaveWorth)
+            continue;
+        if (!last)
+            last = &*j;
+        for (const auto &[column, row] : jumpsBefore_)
+            if (j->column == column && j->row == row)
+                return &*j;
+    }
+    return last;
+}
+
+void FrameWriter::saveForNextFrame(std::string &out) {
+    const Jump *j = placeToSave();
+    slotFresh_ = j && !(slot_.known && slot_.column == j->column && slot_.row == j->row &&
+                        sameAttr(slot_.attr, j->attr));
+    if (slotFresh_) {
+        out.insert(j->offset, caps_.sc);
+        slot_ = Slot{true, j->column, j->row, j->attr};
+    }
+    usedSlotBefore_ = usedSlot_;
+    jumpsBefore_.clear();
+    for (const Jump &jump : jumps_)
+        jumpsBefore_.emplace_back(jump.column, jump.row);
 }
 
 void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const CursorRequest &cursor,
                          std::string &out) {
     marks_.clear();
+    jumps_.clear();
+    restoredAt_ = 0;
+    usedSlot_ = false;
     const bool inside = cursor.column >= 0 && cursor.row >= 0 && cursor.column < next.width &&
                         cursor.row < next.height;
     targetColumn_ = cursor.visible && inside ? cursor.column : -1;
@@ -490,12 +601,17 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
         attrKnown_ = true;
         out += caps_.clear;
         placeKnown_ = false;
+        slot_ = Slot{};
+        jumpsBefore_.clear();
     }
     noteTarget(out);
     if (!whole)
         applyMoves(shown, next, out);
     renderCells(next, out);
     renderCursor(cursor, next.width, next.height, out);
+    if (whole)
+        jumps_.clear(); // a frame drawn whole says little of the next
+    saveForNextFrame(out);
     marks_.clear();
     targetColumn_ = targetRow_ = -1;
 }

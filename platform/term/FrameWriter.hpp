@@ -42,7 +42,8 @@ public:
 private:
     // A cursor motion: one absolute motion, or a vertical part and then a horizontal part.
     struct Motion {
-        enum class Kind : std::uint8_t { None, Whole, Home, Parts } kind = Kind::None;
+        // None: no way there; Stay: there already.
+        enum class Kind : std::uint8_t { None, Stay, Whole, Home, Parts } kind = Kind::None;
         enum class Step : std::uint8_t { None, Ones, Count, Absolute, Return, ReturnOnes,
                                          ReturnCount };
         Step vertical = Step::None, horizontal = Step::None;
@@ -56,13 +57,36 @@ private:
     // Bytes of a capability sequence, counted or appended (`out` null: counted only).
     struct Sink;
 
+    // A place the cursor jumped to in this frame, and the output just before the cell's
+    // character there, with the attribute then in force.
+    struct Jump {
+        std::size_t offset;
+        std::int64_t column, row;
+        TextAttr attr;
+        std::int64_t bytes; // of the motion and the attribute change
+    };
+    // What the terminal's save slot holds, as this writer last set it.
+    struct Slot {
+        bool known = false;
+        std::int64_t column = 0, row = 0;
+        TextAttr attr;
+    };
+
     // The shortest bytes that take the cursor from where it is to (column, row).
     [[nodiscard]] Motion plan(std::int64_t column, std::int64_t row) const;
+    // ... and from a given place (`known` false: from anywhere).
+    [[nodiscard]] Motion planFrom(bool known, std::int64_t fromColumn, std::int64_t fromRow,
+                                  std::int64_t column, std::int64_t row) const;
     void emit(const Motion &m, std::int64_t column, std::int64_t row, std::string &out) const;
-    void moveTo(std::int64_t column, std::int64_t row, std::string &out);
+    // Takes the cursor to (column, row), where a cell in `next` is to be written (null: none),
+    // by a motion or by restoring the saved place; false when it stood there already.
+    bool moveTo(std::int64_t column, std::int64_t row, std::string &out, const TextAttr *next);
+    [[nodiscard]] bool slotUsable() const;
     bool bridgeGap(const ScreenCell *row, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
-    void putCell(const ScreenCell &cell, std::string &out);
+    // The bytes from the attribute `from` (null: not known) to `attr`.
+    void attrChange(const TextAttr *from, const TextAttr &attr, std::string &out) const;
+    void putCell(const ScreenCell &cell, std::string &out, bool jumped = false);
     // The bytes of a move of rows through the scroll region or through deleted and inserted
     // lines, whichever is shorter; -1 when the terminal has neither.
     std::int64_t moveRows(const RowMove &move, std::int64_t height, std::string *out) const;
@@ -70,11 +94,20 @@ private:
     void renderCells(const CellGrid &next, std::string &out);
     void noteTarget(const std::string &out);
     void returnToTarget(const CursorRequest &cursor, std::string &out);
+    // Whether the save slot is worth more kept for the next frame than used for the way back.
+    [[nodiscard]] bool keepSlot() const;
+    // The place to save for the next frame, if any.
+    [[nodiscard]] const Jump *placeToSave() const;
+    // Saves, where it is likely to serve the next frame, a place this frame jumped to.
+    void saveForNextFrame(std::string &out);
 
     TermCaps caps_;
     ParamCap cup_, cub_, cuf_, cuu_, cud_, hpa_, vpa_, csr_, indn_, rin_, il_, dl_;
     // Single steps that can serve as motions, and their lengths (0: not usable).
     std::size_t cub1_ = 0, cuf1_ = 0, cuu1_ = 0, cud1_ = 0, cr_ = 0;
+
+    // DECSC and DECRC: the restore brings back the attribute saved with the place.
+    bool restoreBringsAttr_;
 
     bool cursorVisible_ = true;
     bool placeKnown_ = false;
@@ -94,7 +127,18 @@ private:
     std::int64_t targetColumn_ = -1;
     std::int64_t targetRow_ = -1;
     std::vector<Mark> marks_;
-    std::string attrBytes_;
+    mutable std::string attrScratch_;
+
+    // The save slot across frames: what it holds; the jumps of this frame and the places of
+    // those of the frame before; the end of this frame's last restore in the output (a save
+    // may only go after it); whether this frame and the one before used the slot to reach a
+    // cell, and whether the frame before saved it for this one.
+    Slot slot_;
+    std::vector<Jump> jumps_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> jumpsBefore_;
+    std::size_t restoredAt_ = 0;
+    std::size_t jumpFrom_ = 0; // the output before the current cell's motion
+    bool usedSlot_ = false, usedSlotBefore_ = false, slotFresh_ = false;
 };
 
 } // namespace korvel

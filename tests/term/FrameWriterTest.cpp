@@ -182,9 +182,11 @@ TEST_F(FrameWriterTest, AddsStylesAndColoursWithoutAReset) {
 // The terminal types the editor must work on; the same entries without inserted and deleted
 // lines, so that the scroll region serves (with a counted scroll, and with single steps on
 // the console); and one that cannot move rows at all.
+// Also xterm with a save and restore of the place alone, which leave the attribute as it is.
 struct Terminal {
     const char *name;
     enum class Rows { AsItIs, RegionOnly, None } rows = Rows::AsItIs;
+    bool placeOnlySave = false;
 };
 constexpr Terminal kTerminals[] = {
     {"xterm-256color"},
@@ -194,6 +196,7 @@ constexpr Terminal kTerminals[] = {
     {"xterm-256color", Terminal::Rows::RegionOnly},
     {"linux", Terminal::Rows::RegionOnly},
     {"xterm-256color", Terminal::Rows::None},
+    {"xterm-256color", Terminal::Rows::AsItIs, true},
 };
 
 TermCaps capsOf(const Terminal &t) {
@@ -205,12 +208,17 @@ TermCaps capsOf(const Terminal &t) {
     for (std::string *cap : {&caps.csr, &caps.ind, &caps.ri, &caps.indn, &caps.rin})
         if (t.rows == Terminal::Rows::None)
             cap->clear();
+    if (t.placeOnlySave) {
+        caps.sc = "\x1b[s";
+        caps.rc = "\x1b[u";
+    }
     return caps;
 }
 
 std::string nameOf(const Terminal &t) {
     const char *suffix[] = {"", " (scroll region only)", " (no row moves)"};
-    return t.name + std::string(suffix[static_cast<int>(t.rows)]);
+    return t.name + std::string(suffix[static_cast<int>(t.rows)]) +
+           (t.placeOnlySave ? " (place-only save)" : "");
 }
 
 // One terminal: what the writer sends is replayed into a model of it, which must then show
@@ -419,6 +427,38 @@ TEST(FrameWriterScrolling, RandomFramesWithMovedBlocksReplayExactly) {
             ASSERT_FALSE(::testing::Test::HasFailure()) << replay.name() << " frame " << frame;
         }
     }
+}
+
+// Typing: a character at the cursor and the column on the status line. The place of the
+// column's digits is saved once and restored, attribute and all, from then on: a frame is the
+// character, a reset of the attribute, the restore, the digits and the motion back.
+TEST(FrameWriterTyping, ACharacterCostsItselfTheDigitsAndTheMotionsBack) {
+    std::vector<std::pair<std::string, std::size_t>> most;
+    for (const Terminal &term : {Terminal{"xterm-256color"}, Terminal{"tmux-256color"},
+                                 Terminal{"xterm-256color", Terminal::Rows::AsItIs, true}}) {
+        Replay replay(term, kScreenWidth, kScreenHeight);
+        std::string typed = "some text";
+        most.emplace_back(replay.name(), 0);
+        for (int key = 0; key < 20; ++key) {
+            typed += static_cast<char>('a' + key);
+            const std::string status = "name  " + std::to_string(typed.size()) + ":3 UTF-8";
+            const TermPicture p =
+                picture({shiftImage(0, 3, textImage(defaultAttr(), typed)),
+                         shiftImage(0, kScreenHeight - 2, textImage(kStatus, status))});
+            const std::int64_t column = static_cast<std::int64_t>(typed.size());
+            const std::string out =
+                replay.step(rasterise(p, kScreenWidth, kScreenHeight), {true, column, 3});
+            ASSERT_FALSE(::testing::Test::HasFailure()) << replay.name() << " key " << key;
+            // Once the place is saved; from 19 to 20 both digits change.
+            if (key >= 2 && typed.size() % 10 != 0)
+                most.back().second = std::max(most.back().second, out.size());
+        }
+    }
+    // sgr0 (6 bytes, 4 on tmux), the character, the restore (2), a digit and a motion of 7;
+    // where the restore leaves the attribute alone, the status attribute is set each time.
+    const std::size_t limits[] = {17, 15, 36};
+    for (std::size_t i = 0; i < most.size(); ++i)
+        EXPECT_LE(most[i].second, limits[i]) << most[i].first;
 }
 
 // The model must follow the operations as terminfo and xterm define them, or the replays

@@ -206,6 +206,17 @@ void TermModel::csi(std::string_view params, char final) {
                rowKnown_) {
         clear(); // to the end of the screen, from its start
 
+    } else if ((final == 's' || final == 'u') && params.empty()) {
+        // SCOSC and SCORC, as a terminal that saves the place alone has them.
+        if (final == 's') {
+            savedPlace_ = Saved{column_, row_, columnKnown_, rowKnown_, pendingWrap_, pen_};
+        } else {
+            column_ = savedPlace_.column;
+            row_ = savedPlace_.row;
+            columnKnown_ = savedPlace_.columnKnown;
+            rowKnown_ = savedPlace_.rowKnown;
+            pendingWrap_ = savedPlace_.pendingWrap;
+        }
     } else if (final == 'm') {
         sgr(params);
     } else if (final == 'l' && params == "?25") {

@@ -73,7 +73,8 @@ private:
         bool pendingWrap = false;
         ModelPen pen;
     };
-    Saved saved_; // what DECSC saved: place, wrap state and pen, as xterm does
+    Saved saved_;      // what DECSC saved: place, wrap state and pen, as xterm does
+    Saved savedPlace_; // what CSI s saved: the place only is restored
     std::vector<std::string> faults_;
 };
 
