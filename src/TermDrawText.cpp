@@ -74,19 +74,12 @@ spanIndex(std::int64_t start, std::int64_t length,
     return index;
 }
 
-// The default attribute with no undefined bytes: cells copied from it let the frame
-// writer find unchanged rows with memcmp.
-const TextAttr &plainAttr() {
-    static const TextAttr attr = canonicalAttr(defaultAttr());
-    return attr;
-}
-
 TermImage renderTextLine(std::int64_t width, Cells &cells) {
     if (cells.empty())
         return fillImage(defaultAttr(), U' ', width, 1);
     // The fill shares the row's node: one leaf per row is what keeps rasterising cheap.
     for (auto n = static_cast<std::int64_t>(cells.size()); n < width; ++n)
-        cells.emplace_back(U' ', plainAttr());
+        cells.emplace_back(U' ', defaultAttr());
     return cellRowImage(std::move(cells));
 }
 
@@ -124,7 +117,7 @@ TermImage drawUtf8Text(std::string utf8, std::int64_t start,
     const std::uint8_t *isSelected = selected.empty() ? nullptr : selected.data();
     const std::int32_t *spanAt = span.empty() ? nullptr : span.data();
     const CellColor selection = selectionBackground();
-    const TextAttr plain = plainAttr();
+    const TextAttr plain = defaultAttr();
 
     std::vector<TermImage> rows;
     const auto rowCapacity = static_cast<std::size_t>(std::max<std::int64_t>(width, 16));

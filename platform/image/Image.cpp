@@ -13,17 +13,6 @@ TermImage make(ImageNode node) {
 
 } // namespace
 
-TextAttr canonicalAttr(const TextAttr &attr) {
-    TextAttr a;
-    std::memset(static_cast<void *>(&a), 0, sizeof a);
-    a.style = attr.style;
-    if (attr.fg)
-        a.fg = *attr.fg;
-    if (attr.bg)
-        a.bg = *attr.bg;
-    return a;
-}
-
 ImageNode::~ImageNode() {
     std::vector<std::shared_ptr<const ImageNode>> pending;
     auto release = [&pending](std::shared_ptr<const ImageNode> &child) {
@@ -69,7 +58,7 @@ TermImage textImage(TextAttr attr, std::u32string_view text) {
     n.kind = ImageNode::Kind::Text;
     n.width = textColumns(text);
     n.height = 1;
-    n.attr = canonicalAttr(attr);
+    n.attr = attr;
     n.text = std::u32string(text);
     return make(std::move(n));
 }
@@ -83,7 +72,7 @@ TermImage charImage(TextAttr attr, char32_t c) {
     n.kind = ImageNode::Kind::Char;
     n.width = charColumns(c);
     n.height = 1;
-    n.attr = canonicalAttr(attr);
+    n.attr = attr;
     n.ch = c;
     return make(std::move(n));
 }
@@ -95,7 +84,7 @@ TermImage fillImage(TextAttr attr, char32_t c, std::int64_t width, std::int64_t 
     n.kind = ImageNode::Kind::Fill;
     n.width = width * charColumns(c);
     n.height = height;
-    n.attr = canonicalAttr(attr);
+    n.attr = attr;
     n.ch = c;
     n.count = width;
     return make(std::move(n));
@@ -161,7 +150,7 @@ TermImage paddedTextRows(TextAttr attr, std::string lines, std::int64_t count) {
     n.height = static_cast<std::int64_t>(n.rows.size());
     if (n.height == 0)
         return voidImage();
-    n.attr = canonicalAttr(attr);
+    n.attr = attr;
     return make(std::move(n));
 }
 

@@ -2,6 +2,7 @@
 // pictures made of image layers, and their rasterisation into a grid of screen cells.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -80,10 +81,6 @@ struct TextAttr {
     return a;
 }
 
-// The same attribute with every byte of its object defined (an empty colour's storage
-// zeroed): cells made from such attributes let equal rows compare equal with memcmp.
-[[nodiscard]] TextAttr canonicalAttr(const TextAttr& attr);
-
 // Display width in terminal cells: 0 for combining marks and other zero-width
 // characters, 2 for wide (East Asian wide/fullwidth, most emoji), 1 otherwise.
 // Control characters count 1: the terminal layer shows each as a visible substitute.
@@ -148,15 +145,89 @@ struct ScreenCell {
     bool operator==(const ScreenCell&) const = default;
 };
 
+// A cell as a grid holds it: eight bytes, so that a screen of them is filled, painted and
+// compared at the speed of memory. The character, its width, the style and both colours are
+// packed in one word with the number of the cell's combining marks in its grid (0: none).
+// Equal words show the same, unless they number marks: the marks are compared too.
+class PackedCell {
+public:
+    constexpr PackedCell() = default; // a blank in the default attribute
+    [[nodiscard]] static PackedCell make(char32_t ch, int width, const TextAttr& attr) {
+        return make(ch, width, packedAttr(attr));
+    }
+    // ... with the attribute's bits (packedAttr) at hand.
+    [[nodiscard]] static PackedCell make(char32_t ch, int width, std::uint64_t attrBits) {
+        return PackedCell((ch & kCharMask) | std::uint64_t(width & 3) << kWidthShift | attrBits);
+    }
+    [[nodiscard]] char32_t ch() const { return static_cast<char32_t>(bits_ & kCharMask); }
+    [[nodiscard]] int width() const { return static_cast<int>(bits_ >> kWidthShift & 3); }
+    [[nodiscard]] TextAttr attr() const;
+    // Equal exactly when the attributes are.
+    [[nodiscard]] std::uint64_t attrBits() const { return bits_ & kAttrMask; }
+    [[nodiscard]] std::uint32_t marks() const { return static_cast<std::uint32_t>(bits_ >> kMarksShift); }
+    // Another character in the same attribute, without marks.
+    [[nodiscard]] PackedCell withChar(char32_t ch, int width) const {
+        return PackedCell((bits_ & kAttrMask) | (ch & kCharMask) |
+                          std::uint64_t(width & 3) << kWidthShift);
+    }
+    [[nodiscard]] PackedCell withMarks(std::uint32_t number) const {
+        return PackedCell((bits_ & ~kMarksMask) | std::uint64_t(number) << kMarksShift);
+    }
+    [[nodiscard]] std::uint64_t bits() const { return bits_; }
+    bool operator==(const PackedCell&) const = default;
+
+    // Marks for at most this many cells of a grid: the number has 14 bits.
+    static constexpr std::uint32_t kMaxMarked = (1u << 14) - 1;
+    // The attribute's bits in a cell.
+    [[nodiscard]] static std::uint64_t packedAttr(const TextAttr& attr) {
+        auto colour = [](const std::optional<CellColor>& c) -> std::uint64_t {
+            return c ? 1u + (static_cast<unsigned>(c->kind) << 8) + c->value : 0u;
+        };
+        return std::uint64_t(attr.style & 0x7F) << kStyleShift | colour(attr.fg) << kFgShift |
+               colour(attr.bg) << kBgShift;
+    }
+
+private:
+    explicit constexpr PackedCell(std::uint64_t bits) : bits_(bits) {}
+    // Bits 0-20 the character, 21-22 the width, 23-29 the style, 30-39 the foreground and
+    // 40-49 the background (0 the default, else 1 + 256 * kind + value), 50-63 the marks.
+    static constexpr std::uint64_t kCharMask = 0x1FFFFF;
+    static constexpr int kWidthShift = 21, kStyleShift = 23, kFgShift = 30, kBgShift = 40,
+                         kMarksShift = 50;
+    static constexpr std::uint64_t kAttrMask = ((std::uint64_t{1} << kMarksShift) - 1) &
+                                               ~((std::uint64_t{1} << kStyleShift) - 1);
+    static constexpr std::uint64_t kMarksMask = ~((std::uint64_t{1} << kMarksShift) - 1);
+    std::uint64_t bits_ = U' ' | std::uint64_t{1} << kWidthShift;
+};
+
 struct CellGrid {
     std::int64_t width = 0;
     std::int64_t height = 0;
-    std::vector<ScreenCell> cells; // row-major, width * height
-    [[nodiscard]] const ScreenCell& at(std::int64_t column, std::int64_t row) const {
-        return cells[static_cast<std::size_t>(row * width + column)];
+    std::vector<PackedCell> cells; // row-major, width * height
+    // The combining marks of the cells that have any; a cell numbers its own, from 1.
+    std::vector<std::array<char32_t, 2>> marks;
+
+    [[nodiscard]] const PackedCell* row(std::int64_t r) const {
+        return cells.data() + r * width;
     }
-    bool operator==(const CellGrid&) const = default;
+    [[nodiscard]] std::array<char32_t, 2> marksOf(const PackedCell& c) const {
+        return c.marks() == 0 ? std::array<char32_t, 2>{0, 0} : marks[c.marks() - 1];
+    }
+    // The cell unpacked.
+    [[nodiscard]] ScreenCell at(std::int64_t column, std::int64_t row) const;
+    // Whether grids show the same, marks included.
+    bool operator==(const CellGrid& other) const;
 };
+
+// Whether a cell of grid a shows what one of grid b shows, marks included.
+[[nodiscard]] inline bool sameShown(const PackedCell& x, const CellGrid& a, const PackedCell& y,
+                                    const CellGrid& b) {
+    return x == y && (x.marks() == 0 || a.marksOf(x) == b.marksOf(y));
+}
+// Whether row ra of grid a shows what row rb of grid b shows: one memcmp unless marks are
+// numbered.
+[[nodiscard]] bool sameRowShown(const CellGrid& a, std::int64_t ra, const CellGrid& b,
+                                std::int64_t rb);
 
 // Rasterises a picture onto a display of the given size. Cells outside the display are
 // dropped; a wide character that does not fit becomes a blank; C0 and C1 controls and
@@ -164,7 +235,8 @@ struct CellGrid {
 // a C0 control its control picture (U+2400 + code: a tab shows as U+2409), DEL U+2421,
 // a C1 control, a surrogate or a value above U+10FFFF U+FFFD. The explicit bidirectional
 // controls (zero width) are dropped. A combining mark joins the cell before it in its
-// own row image (at most two marks a cell) and is dropped when there is none.
+// own row image (at most two marks a cell, on at most PackedCell::kMaxMarked cells of a
+// grid) and is dropped when there is none.
 [[nodiscard]] CellGrid rasterise(const TermPicture& picture, std::int64_t width, std::int64_t height);
 // Rasterises into an existing grid of the right size, reusing its storage.
 void rasteriseInto(const TermPicture& picture, CellGrid& grid);

@@ -75,18 +75,18 @@ public:
             Clip clip = f.clip.meet(f.x, f.y, n.width, n.height);
             if (clip.empty())
                 continue;
+            const std::uint64_t look = PackedCell::packedAttr(n.attr);
             switch (n.kind) {
             case ImageNode::Kind::Text:
-                paintRun(f.y, f.x, clip, n.text.size(), [&](std::size_t i) {
-                    return Cell{n.text[i], &n.attr};
-                });
+                paintRun(f.y, f.x, clip, n.text.size(),
+                         [&](std::size_t i) { return Cell{n.text[i], look}; });
                 break;
             case ImageNode::Kind::Char:
-                paintRun(f.y, f.x, clip, 1, [&](std::size_t) { return Cell{n.ch, &n.attr}; });
+                paintRun(f.y, f.x, clip, 1, [&](std::size_t) { return Cell{n.ch, look}; });
                 break;
             case ImageNode::Kind::CellRow:
                 paintRun(f.y, f.x, clip, n.cells.size(), [&](std::size_t i) {
-                    return Cell{n.cells[i].first, &n.cells[i].second};
+                    return Cell{n.cells[i].first, PackedCell::packedAttr(n.cells[i].second)};
                 });
                 break;
             case ImageNode::Kind::Utf8Row:
@@ -94,14 +94,13 @@ public:
                     auto r = static_cast<std::size_t>(y - f.y);
                     if (r >= n.rows.size())
                         break;
-                    paintTextRow(y, f.x, clip, n, n.rows[r]);
+                    paintTextRow(y, f.x, clip, n, n.rows[r], look);
                 }
                 break;
             case ImageNode::Kind::Fill:
                 for (std::int64_t y = clip.y0; y < clip.y1; ++y)
-                    paintRun(y, f.x, clip, static_cast<std::size_t>(n.count), [&](std::size_t) {
-                        return Cell{n.ch, &n.attr};
-                    });
+                    paintRun(y, f.x, clip, static_cast<std::size_t>(n.count),
+                             [&](std::size_t) { return Cell{n.ch, look}; });
                 break;
             case ImageNode::Kind::Beside:
                 stack_.push_back(Frame{n.first.get(), f.x, f.y, clip});
@@ -126,39 +125,34 @@ private:
     };
     struct Cell {
         char32_t ch;
-        const TextAttr *attr;
+        std::uint64_t look; // the attribute's bits
     };
 
-    // Cells are written field by field: building a whole ScreenCell on the stack and
-    // copying it costs a store-forwarding stall per cell.
-    static void set(ScreenCell &cell, char32_t c, const TextAttr &attr, std::uint8_t width) {
-        cell.ch = c;
-        cell.marks[0] = 0;
-        cell.marks[1] = 0;
-        cell.attr = attr;
-        cell.width = width;
-    }
-
-    static void blankOut(ScreenCell &cell) { set(cell, U' ', TextAttr(cell.attr), 1); }
+    static void blankOut(PackedCell &cell) { cell = cell.withChar(U' ', 1); }
 
     // Writes a character of the given width (1 or 2) at column x of a row. A wide
     // character that loses one of its halves leaves a blank in the other.
-    static void put(ScreenCell *row, std::int64_t x, char32_t c, const TextAttr &attr, int width) {
+    static void put(PackedCell *row, std::int64_t x, char32_t c, std::uint64_t look, int width) {
         std::int64_t end = x + width; // first column after the new character
-        if (row[x].width == 0)
+        if (row[x].width() == 0)
             blankOut(row[x - 1]);
-        if (row[end - 1].width == 2)
+        if (row[end - 1].width() == 2)
             blankOut(row[end]);
-        set(row[x], c, attr, static_cast<std::uint8_t>(width));
+        row[x] = PackedCell::make(c, width, look);
         if (width == 2)
-            set(row[x + 1], U' ', attr, 0);
+            row[x + 1] = PackedCell::make(U' ', 0, look);
     }
 
-    static void addMark(ScreenCell &cell, char32_t mark) {
-        if (cell.marks[0] == 0)
-            cell.marks[0] = mark;
-        else if (cell.marks[1] == 0)
-            cell.marks[1] = mark;
+    // At most two marks a cell, and marks for at most kMaxMarked cells of a grid.
+    void addMark(PackedCell &cell, char32_t mark) {
+        if (cell.marks() != 0) {
+            std::array<char32_t, 2> &m = grid_.marks[cell.marks() - 1];
+            if (m[1] == 0)
+                m[1] = mark;
+        } else if (grid_.marks.size() < PackedCell::kMaxMarked) {
+            grid_.marks.push_back({mark, 0});
+            cell = cell.withMarks(static_cast<std::uint32_t>(grid_.marks.size()));
+        }
     }
 
     // Paints count characters from column x of row y, keeping within the clip.
@@ -168,7 +162,7 @@ private:
                   std::int64_t last = -1) {
         if (y < clip.y0 || y >= clip.y1)
             return;
-        ScreenCell *row = grid_.cells.data() + y * grid_.width;
+        PackedCell *row = grid_.cells.data() + y * grid_.width;
         for (std::size_t i = 0; i < count; ++i) {
             Cell cell = at(i);
             char32_t c = cell.ch;
@@ -191,54 +185,53 @@ private:
             last = -1;
             if (width == 1) {
                 if (x >= clip.x0) {
-                    put(row, x, c, *cell.attr, 1);
+                    put(row, x, c, cell.look, 1);
                     last = x;
                 }
             } else if (x >= clip.x0 && x + 1 < clip.x1) {
-                put(row, x, c, *cell.attr, 2);
+                put(row, x, c, cell.look, 2);
                 last = x;
             } else if (x >= clip.x0) {
-                put(row, x, U' ', *cell.attr, 1); // no room for the second half
+                put(row, x, U' ', cell.look, 1); // no room for the second half
             } else if (x + 1 == clip.x0) {
-                put(row, x + 1, U' ', *cell.attr, 1); // first half clipped away
+                put(row, x + 1, U' ', cell.look, 1); // first half clipped away
             }
             x += width;
         }
     }
 
     void paintTextRow(std::int64_t y, std::int64_t x, const Clip &clip, const ImageNode &n,
-                      const ImageNode::Row &row) {
+                      const ImageNode::Row &row, std::uint64_t look) {
         const std::string_view bytes = std::string_view(n.utf8).substr(0, row.end);
         const auto chars = static_cast<std::size_t>(row.chars);
         const std::size_t count = chars + static_cast<std::size_t>(row.pad);
         // The leading printable ASCII characters (and the blanks after them when that is the
-        // whole text) that fall inside the clip take one cell each: they are copied in one
+        // whole text) that fall inside the clip take one cell each: they are written in one
         // loop, and only the cells at the two ends can split a wide character.
         const std::size_t ascii = printableAsciiPrefix(bytes.data() + row.begin, chars);
         std::size_t fast = ascii == chars ? count : ascii;
         std::int64_t last = -1;
         if (x >= clip.x0 && fast > 0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
             fast = std::min(fast, static_cast<std::size_t>(clip.x1 - x));
-            ScreenCell *cells = grid_.cells.data() + y * grid_.width;
+            PackedCell *cells = grid_.cells.data() + y * grid_.width;
             const auto end = x + static_cast<std::int64_t>(fast);
-            if (cells[x].width == 0)
+            if (cells[x].width() == 0)
                 blankOut(cells[x - 1]);
-            if (cells[end - 1].width == 2)
+            if (cells[end - 1].width() == 2)
                 blankOut(cells[end]);
             const char *text = bytes.data() + row.begin;
-            // One prepared cell copied whole and its character patched in: fewer stores per
-            // cell than setting each field, and no stall, as the copy is not read back.
-            ScreenCell proto;
-            std::memset(static_cast<void *>(&proto), 0, sizeof proto);
-            proto.ch = U' ';
-            proto.attr = n.attr;
-            proto.width = 1;
-            ScreenCell *out = cells + x;
+            PackedCell *out = cells + x;
             const std::size_t copied = std::min(fast, chars);
-            for (std::size_t i = 0; i < fast; ++i)
-                std::memcpy(static_cast<void *>(out + i), &proto, sizeof proto);
             for (std::size_t i = 0; i < copied; ++i)
-                out[i].ch = static_cast<unsigned char>(text[i]);
+                out[i] = PackedCell::make(static_cast<unsigned char>(text[i]), 1, look);
+            // The blanks after the text, copied from a run of them.
+            if (fast > copied) {
+                const PackedCell blank = PackedCell::make(U' ', 1, look);
+                if (blanks_.empty() || !(blanks_.front() == blank) || blanks_.size() < fast - copied)
+                    blanks_.assign(std::max(fast - copied, blanks_.size()), blank);
+                std::memcpy(static_cast<void *>(out + copied), blanks_.data(),
+                            (fast - copied) * sizeof(PackedCell));
+            }
             x = end;
             last = end - 1;
         } else {
@@ -249,21 +242,22 @@ private:
             y, x, clip, count - fast,
             [&](std::size_t k) {
                 if (k + fast >= chars)
-                    return Cell{U' ', &n.attr};
+                    return Cell{U' ', look};
                 auto b = static_cast<unsigned char>(bytes[at]);
                 if (b < 0x80) {
                     ++at;
-                    return Cell{b, &n.attr};
+                    return Cell{b, look};
                 }
                 auto [c, length] = decodeUtf8At(bytes, at);
                 at += length;
-                return Cell{c, &n.attr};
+                return Cell{c, look};
             },
             last);
     }
 
     CellGrid &grid_;
     std::vector<Frame> stack_;
+    std::vector<PackedCell> blanks_; // a run of blanks in the attribute last padded with
 };
 
 } // namespace
@@ -271,23 +265,17 @@ private:
 void rasteriseInto(const TermPicture &picture, CellGrid &grid) {
     grid.width = std::max<std::int64_t>(0, grid.width);
     grid.height = std::max<std::int64_t>(0, grid.height);
-    // Filled byte for byte from one blank with its padding zeroed, so that equal rows of two
-    // grids compare equal with memcmp.
-    ScreenCell blank;
-    std::memset(static_cast<void *>(&blank), 0, sizeof blank);
-    blank.ch = U' ';
-    blank.width = 1;
     const auto total = static_cast<std::size_t>(grid.width * grid.height);
     grid.cells.resize(total);
-    // One cell at a time fills only the first row; the rest is copied in blocks that double,
-    // which memcpy moves many times faster than a cell-sized store loop.
+    grid.marks.clear();
+    // Blanks: one row cell by cell, the rest copied in doubling blocks, which memcpy moves
+    // several times faster than a loop of stores.
     const std::size_t first = std::min(total, static_cast<std::size_t>(grid.width));
-    for (std::size_t i = 0; i < first; ++i)
-        std::memcpy(static_cast<void *>(&grid.cells[i]), &blank, sizeof blank);
+    std::fill_n(grid.cells.data(), first, PackedCell());
     for (std::size_t done = first; done < total;) {
         const std::size_t n = std::min(done, total - done);
         std::memcpy(static_cast<void *>(grid.cells.data() + done), grid.cells.data(),
-                    n * sizeof(ScreenCell));
+                    n * sizeof(PackedCell));
         done += n;
     }
     Painter painter(grid);

@@ -221,14 +221,14 @@ bool FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out
             column_ = slot_.column;
             row_ = slot_.row;
             emit(on, column, row, out);
-            placeKnown_ = true;
-            column_ = column;
-            row_ = row;
-            noteTarget(out);
-            return true;
+            return arrive(column, row, out);
         }
     }
     emit(m, column, row, out);
+    return arrive(column, row, out);
+}
+
+bool FrameWriter::arrive(std::int64_t column, std::int64_t row, const std::string &out) {
     placeKnown_ = true;
     column_ = column;
     row_ = row;
@@ -300,13 +300,15 @@ void FrameWriter::attrChange(const TextAttr *from, const TextAttr &attr, std::st
     out += full;
 }
 
-void FrameWriter::putCell(const ScreenCell &cell, std::string &out, bool jumped) {
+void FrameWriter::putCell(const PackedCell &cell, const CellGrid &grid, std::string &out,
+                          bool jumped) {
     // Cells come from the rasteriser, which never lets a control character through; if one
     // slipped by it must still not reach the terminal.
-    assert(!isControl(cell.ch));
-    char32_t ch = isControl(cell.ch) ? U'\uFFFD' : cell.ch;
-    int width = cell.width == 2 ? 2 : 1;
-    setAttr(cell.attr, out);
+    assert(!isControl(cell.ch()));
+    char32_t ch = isControl(cell.ch()) ? U'\uFFFD' : cell.ch();
+    int width = cell.width() == 2 ? 2 : 1;
+    if (!(attrKnown_ && cell.attrBits() == PackedCell::packedAttr(attr_)))
+        setAttr(cell.attr(), out);
     if (jumped)
         jumps_.push_back(Jump{out.size(), column_, row_, attr_,
                               static_cast<std::int64_t>(out.size() - jumpFrom_)});
@@ -314,27 +316,30 @@ void FrameWriter::putCell(const ScreenCell &cell, std::string &out, bool jumped)
         out.push_back(static_cast<char>(ch));
     else
         utf8Append(out, ch);
-    if (cell.marks[0] != 0)
-        for (char32_t mark : cell.marks)
+    if (cell.marks() != 0)
+        for (char32_t mark : grid.marksOf(cell))
             if (mark != 0 && !isControl(mark))
                 utf8Append(out, mark);
     column_ += width;
 }
 
-bool FrameWriter::bridgeGap(const ScreenCell *row, std::int64_t x, std::int64_t y,
+bool FrameWriter::bridgeGap(const PackedCell *row, std::int64_t x, std::int64_t y,
                             std::string &out) {
     // Rewriting a few unchanged cells in the current attribute is shorter than a motion.
     std::int64_t gap = x - column_;
     if (!placeKnown_ || y != row_ || gap < 1 || gap > kBridgeCells || !attrKnown_ ||
         static_cast<std::size_t>(gap) >= plan(x, y).bytes)
         return false;
+    const std::uint64_t attr = PackedCell::packedAttr(attr_);
     for (std::int64_t i = column_; i < x; ++i) {
-        const ScreenCell &c = row[i];
-        if (c.width != 1 || c.ch >= 0x80 || c.marks[0] != 0 || !sameAttr(c.attr, attr_))
+        const PackedCell &c = row[i];
+        if (c.width() != 1 || c.ch() >= 0x80 || c.marks() != 0 || c.attrBits() != attr)
             return false;
     }
-    for (std::int64_t i = column_; i < x; ++i)
-        putCell(row[i], out);
+    for (std::int64_t i = column_; i < x; ++i) {
+        out.push_back(static_cast<char>(row[i].ch()));
+        ++column_;
+    }
     return true;
 }
 
@@ -413,7 +418,7 @@ std::int64_t FrameWriter::moveRows(const RowMove &move, std::int64_t height,
 }
 
 void FrameWriter::applyMoves(const CellGrid &shown, const CellGrid &next, std::string &out) {
-    const std::int64_t width = next.width, height = next.height;
+    const std::int64_t height = next.height;
     const bool defaultNow = attrKnown_ && sameAttr(attr_, TextAttr{});
     // Rows the terminal brings in are filled with the current background: the default one.
     const auto reset = static_cast<std::int64_t>(defaultNow ? 0 : caps_.sgr0.size());
@@ -429,21 +434,18 @@ void FrameWriter::applyMoves(const CellGrid &shown, const CellGrid &next, std::s
         attr_ = defaultAttr();
         attrKnown_ = true;
     }
-    auto shownRow = [&](std::int64_t r) {
-        return &shown.cells[static_cast<std::size_t>(r * width)];
-    };
     for (const RowMove &m : plan.moves) {
         moveRows(m, height, &out);
         for (std::int64_t r = m.top; r <= m.bottom; ++r) {
             const std::int64_t from = r + m.shift;
             before_[static_cast<std::size_t>(r)] =
-                from >= m.top && from <= m.bottom ? shownRow(from) : blankRow_.data();
+                from >= m.top && from <= m.bottom ? shown.row(from) : blankRow_.data();
         }
     }
     placeKnown_ = false;
 }
 
-void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
+void FrameWriter::renderCells(const CellGrid &shown, const CellGrid &next, std::string &out) {
     // Writing the bottom-right cell would scroll a terminal that wraps at once.
     bool skipLastCell = caps_.autoMargins && !caps_.eatsNewline;
     std::int64_t written = 0;
@@ -452,16 +454,18 @@ void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
     for (std::int64_t y = 0; y < next.height; ++y) {
         if (unchanged_[static_cast<std::size_t>(y)])
             continue;
-        const ScreenCell *before = before_[static_cast<std::size_t>(y)];
-        const ScreenCell *row = next.cells.data() + y * width;
+        const PackedCell *before = before_[static_cast<std::size_t>(y)];
+        // Blank rows number no marks, so which grid they are looked up in does not matter.
+        const CellGrid &beforeGrid = before == blankRow_.data() ? next : shown;
+        const PackedCell *row = next.row(y);
+        auto same = [&](std::int64_t x) { return sameShown(row[x], next, before[x], beforeGrid); };
         for (std::int64_t x = 0; x < width; ++x) {
-            const ScreenCell &cell = row[x];
-            if (sameCell(cell, before[x]) &&
-                !(cell.width == 2 && x + 1 < width && !sameCell(row[x + 1], before[x + 1])))
+            const PackedCell &cell = row[x];
+            if (same(x) && !(cell.width() == 2 && x + 1 < width && !same(x + 1)))
                 continue;
-            if (cell.width == 0 && x > 0 && row[x - 1].width == 2)
+            if (cell.width() == 0 && x > 0 && row[x - 1].width() == 2)
                 continue; // written with its first half
-            bool wide = cell.width == 2 && x + 1 < width;
+            bool wide = cell.width() == 2 && x + 1 < width;
             if (skipLastCell && y == next.height - 1 && x + (wide ? 1 : 0) == width - 1)
                 continue;
             // A large update is drawn with the cursor hidden, so that it does not run across
@@ -471,15 +475,12 @@ void FrameWriter::renderCells(const CellGrid &next, std::string &out) {
                 cursorVisible_ = false;
             }
             jumpFrom_ = out.size();
-            const bool jumped = !bridgeGap(row, x, y, out) && moveTo(x, y, out, &cell.attr);
-            if (cell.width == 0 || (cell.width == 2 && !wide)) {
-                ScreenCell blank = cell; // a stray half shows as a blank
-                blank.ch = U' ';
-                blank.width = 1;
-                putCell(blank, out, jumped);
-            } else {
-                putCell(cell, out, jumped);
-            }
+            TextAttr attr = cell.attr();
+            const bool jumped = !bridgeGap(row, x, y, out) && moveTo(x, y, out, &attr);
+            if (cell.width() == 0 || (cell.width() == 2 && !wide))
+                putCell(cell.withChar(U' ', 1), next, out, jumped); // a stray half shows as a blank
+            else
+                putCell(cell, next, out, jumped);
             // At the right margin the terminal's cursor place is in doubt until it moves.
             if (column_ >= width)
                 placeKnown_ = false;
@@ -581,19 +582,11 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
     targetRow_ = cursor.visible && inside ? cursor.row : -1;
     const bool whole = shown.width != next.width || shown.height != next.height ||
                        shown.cells.size() != next.cells.size();
-    if (static_cast<std::int64_t>(blankRow_.size()) != next.width) {
-        // Byte for byte like a rasterised blank, so that comparing with it is one memcmp.
-        ScreenCell blank;
-        std::memset(static_cast<void *>(&blank), 0, sizeof blank);
-        blank.ch = U' ';
-        blank.width = 1;
-        blankRow_.assign(static_cast<std::size_t>(next.width), blank);
-    }
+    blankRow_.assign(static_cast<std::size_t>(next.width), PackedCell());
     before_.resize(static_cast<std::size_t>(next.height));
     unchanged_.assign(static_cast<std::size_t>(next.height), 0);
     for (std::int64_t y = 0; y < next.height; ++y)
-        before_[static_cast<std::size_t>(y)] =
-            whole ? blankRow_.data() : &shown.cells[static_cast<std::size_t>(y * next.width)];
+        before_[static_cast<std::size_t>(y)] = whole ? blankRow_.data() : shown.row(y);
     if (whole) {
         // Clearing fills with the current background, so reset the attribute first.
         out += caps_.sgr0;
@@ -607,7 +600,7 @@ void FrameWriter::render(const CellGrid &shown, const CellGrid &next, const Curs
     noteTarget(out);
     if (!whole)
         applyMoves(shown, next, out);
-    renderCells(next, out);
+    renderCells(shown, next, out);
     renderCursor(cursor, next.width, next.height, out);
     if (whole)
         jumps_.clear(); // a frame drawn whole says little of the next

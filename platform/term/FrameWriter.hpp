@@ -81,17 +81,19 @@ private:
     // Takes the cursor to (column, row), where a cell in `next` is to be written (null: none),
     // by a motion or by restoring the saved place; false when it stood there already.
     bool moveTo(std::int64_t column, std::int64_t row, std::string &out, const TextAttr *next);
+    bool arrive(std::int64_t column, std::int64_t row, const std::string &out);
     [[nodiscard]] bool slotUsable() const;
-    bool bridgeGap(const ScreenCell *row, std::int64_t x, std::int64_t y, std::string &out);
+    bool bridgeGap(const PackedCell *row, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
     // The bytes from the attribute `from` (null: not known) to `attr`.
     void attrChange(const TextAttr *from, const TextAttr &attr, std::string &out) const;
-    void putCell(const ScreenCell &cell, std::string &out, bool jumped = false);
+    // Writes a cell of `grid` (which holds its marks); `jumped`: reached by a motion.
+    void putCell(const PackedCell &cell, const CellGrid &grid, std::string &out, bool jumped);
     // The bytes of a move of rows through the scroll region or through deleted and inserted
     // lines, whichever is shorter; -1 when the terminal has neither.
     std::int64_t moveRows(const RowMove &move, std::int64_t height, std::string *out) const;
     void applyMoves(const CellGrid &shown, const CellGrid &next, std::string &out);
-    void renderCells(const CellGrid &next, std::string &out);
+    void renderCells(const CellGrid &shown, const CellGrid &next, std::string &out);
     void noteTarget(const std::string &out);
     void returnToTarget(const CursorRequest &cursor, std::string &out);
     // Whether the save slot is worth more kept for the next frame than used for the way back.
@@ -121,9 +123,9 @@ private:
     // place, and the points of the output where
     // the cursor stood there, so that a save there and a restore at the end can replace a
     // longer motion back.
-    std::vector<const ScreenCell *> before_;
+    std::vector<const PackedCell *> before_;
     std::vector<std::uint8_t> unchanged_; // rows that already show what the frame holds
-    std::vector<ScreenCell> blankRow_;
+    std::vector<PackedCell> blankRow_;
     std::int64_t targetColumn_ = -1;
     std::int64_t targetRow_ = -1;
     std::vector<Mark> marks_;

@@ -28,19 +28,9 @@ constexpr std::int64_t kMatchLimit = 32;
 // How many of the best-voted shifts are costed.
 constexpr int kShiftsTried = 2;
 
-std::uint64_t colourCode(const std::optional<CellColor> &c) {
-    return c ? 1u + c->value + (static_cast<unsigned>(c->kind) << 8) : 0u;
-}
-
-std::uint64_t rowSignature(const ScreenCell *row, std::int64_t width) {
+std::uint64_t rowSignature(const PackedCell *row, std::int64_t width) {
     std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const ScreenCell &c) {
-        const std::uint64_t v = c.ch ^ (std::uint64_t{c.width} << 21) ^
-                                (std::uint64_t{c.marks[0]} << 24) ^
-                                (std::uint64_t{c.attr.style} << 45) ^
-                                (colourCode(c.attr.fg) << 28) ^ (colourCode(c.attr.bg) << 54);
-        h = (h ^ v) * 1099511628211ULL;
-    };
+    auto mix = [&h](const PackedCell &c) { h = (h ^ c.bits()) * 1099511628211ULL; };
     // The first cells, where most rows differ, read together; two more further on.
     const std::int64_t head = std::min<std::int64_t>(width, 8);
     for (std::int64_t x = 0; x < head; ++x)
@@ -52,9 +42,9 @@ std::uint64_t rowSignature(const ScreenCell *row, std::int64_t width) {
     return h;
 }
 
-bool sameRow(const ScreenCell *a, const ScreenCell *b, std::int64_t width) {
+bool sameBits(const PackedCell *a, const PackedCell *b, std::int64_t width) {
     return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b),
-                       static_cast<std::size_t>(width) * sizeof(ScreenCell)) == 0;
+                       static_cast<std::size_t>(width) * sizeof(PackedCell)) == 0;
 }
 
 // The rows of a grid, with their signatures.
@@ -67,9 +57,7 @@ struct Rows {
         for (std::int64_t r = 0; r < g.height; ++r)
             signatures.push_back(rowSignature(at(r), g.width));
     }
-    [[nodiscard]] const ScreenCell *at(std::int64_t r) const {
-        return &grid.cells[static_cast<std::size_t>(r * grid.width)];
-    }
+    [[nodiscard]] const PackedCell *at(std::int64_t r) const { return grid.row(r); }
     [[nodiscard]] std::uint64_t signature(std::int64_t r) const {
         return signatures[static_cast<std::size_t>(r)];
     }
@@ -122,12 +110,7 @@ public:
           height_(next.grid.height), inPlace_(static_cast<std::size_t>(height_), -1),
           inPlaceLimit_(static_cast<std::size_t>(height_), 0),
           overBlank_(static_cast<std::size_t>(height_), -1) {
-        // Byte for byte like a rasterised blank, as the comparisons below read bytes.
-        ScreenCell blank;
-        std::memset(static_cast<void *>(&blank), 0, sizeof blank);
-        blank.ch = U' ';
-        blank.width = 1;
-        blank_.assign(static_cast<std::size_t>(width_), blank);
+        blank_.assign(static_cast<std::size_t>(width_), PackedCell());
     }
 
     Plan plan(std::int64_t shift) {
@@ -140,11 +123,12 @@ public:
             const auto i = static_cast<std::size_t>(r);
             const std::int64_t from = r + shift;
             if (from >= 0 && from < height_) {
-                const ScreenCell *before = shown_.at(from), *after = next_.at(r);
+                // A row that differs in its marks alone still costs something.
                 moved[i] = shown_.signature(from) == next_.signature(r) &&
-                                   sameRow(before, after, width_)
+                                   sameRowShown(shown_.grid, from, next_.grid, r)
                                ? 0
-                               : rowDrawCost(before, after, width_, kRowLimit);
+                               : std::max<std::int64_t>(
+                                     1, rowDrawCost(shown_.at(from), next_.at(r), width_, kRowLimit));
             }
             // In place, a row needs only be known to cost that much more than moved.
             place[i] = inPlace(r, std::min(kRowLimit, moved[i] + kMatchLimit));
@@ -251,7 +235,9 @@ private:
         const auto i = static_cast<std::size_t>(r);
         // A value below the limit it was counted to is exact.
         if (inPlace_[i] < 0 || (inPlace_[i] >= inPlaceLimit_[i] && limit > inPlaceLimit_[i])) {
-            inPlace_[i] = same_[i] ? 0 : rowDrawCost(shown_.at(r), next_.at(r), width_, limit);
+            inPlace_[i] = same_[i] ? 0
+                                   : std::max<std::int64_t>(
+                                         1, rowDrawCost(shown_.at(r), next_.at(r), width_, limit));
             inPlaceLimit_[i] = limit;
         }
         return std::min(inPlace_[i], limit);
@@ -262,31 +248,31 @@ private:
     const RowMoveCost &cost_;
     std::int64_t width_, height_;
     std::vector<std::int64_t> inPlace_, inPlaceLimit_, overBlank_;
-    std::vector<ScreenCell> blank_;
+    std::vector<PackedCell> blank_;
 };
 
 } // namespace
 
-std::int64_t rowDrawCost(const ScreenCell *before, const ScreenCell *after, std::int64_t width,
+std::int64_t rowDrawCost(const PackedCell *before, const PackedCell *after, std::int64_t width,
                          std::int64_t limit) {
     std::int64_t cost = 0;
     std::int64_t end = -1; // after the last cell written
-    const ScreenCell *attr = nullptr;
+    std::uint64_t attr = ~std::uint64_t{0};
     for (std::int64_t x = 0; x < width; ++x) {
-        if (sameCell(before[x], after[x])) {
+        if (before[x] == after[x]) {
             // Where a stretch of equal cells starts, the rest of the row is often equal.
-            if (x == end && sameRow(before + x, after + x, width - x))
+            if (x == end && sameBits(before + x, after + x, width - x))
                 break;
             continue;
         }
-        const ScreenCell &c = after[x];
+        const PackedCell &c = after[x];
         const std::int64_t gap = x - end;
         cost += end >= 0 && gap <= kBridgeCells ? gap : kJumpBytes;
-        if (!attr || !sameCellAttr(*attr, c)) {
+        if (c.attrBits() != attr) {
             cost += kAttrBytes;
-            attr = &c;
+            attr = c.attrBits();
         }
-        cost += c.ch < 0x80 ? 1 : 3;
+        cost += c.ch() < 0x80 ? 1 : 3;
         end = x + 1;
         if (cost >= limit)
             return limit;
@@ -303,8 +289,7 @@ RowPlan planRowMoves(const CellGrid &shown, const CellGrid &next, const RowMoveC
     same.resize(static_cast<std::size_t>(height));
     std::int64_t changed = 0;
     for (std::int64_t r = 0; r < height; ++r) {
-        const auto at = static_cast<std::size_t>(r * width);
-        same[static_cast<std::size_t>(r)] = sameRow(&shown.cells[at], &next.cells[at], width);
+        same[static_cast<std::size_t>(r)] = sameRowShown(shown, r, next, r);
         changed += same[static_cast<std::size_t>(r)] ? 0 : 1;
     }
     if (changed < 2)

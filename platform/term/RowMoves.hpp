@@ -5,7 +5,6 @@
 #include "platform/image/Image.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,22 +23,6 @@ struct RowMove {
 [[nodiscard]] inline bool sameAttr(const TextAttr &a, const TextAttr &b) {
     return a.style == b.style && a.fg == b.fg && a.bg == b.bg;
 }
-// The attributes of two cells, byte for byte.
-[[nodiscard]] inline bool sameCellAttr(const ScreenCell &a, const ScreenCell &b) {
-    static_assert(sizeof(TextAttr) == 8);
-    return std::memcmp(&a.attr, &b.attr, sizeof(TextAttr)) == 0;
-}
-// Byte for byte, which rasterised cells allow (they hold no undefined bytes); a cell with
-// undefined bytes only ever counts as changed.
-[[nodiscard]] inline bool sameCell(const ScreenCell &a, const ScreenCell &b) {
-    static_assert(sizeof(ScreenCell) == 24);
-    auto word = [](const ScreenCell &c, int i) {
-        std::uint64_t w;
-        std::memcpy(&w, reinterpret_cast<const char *>(&c) + 8 * i, sizeof w);
-        return w;
-    };
-    return ((word(a, 0) ^ word(b, 0)) | (word(a, 1) ^ word(b, 1)) | (word(a, 2) ^ word(b, 2))) == 0;
-}
 
 // The bytes a terminal takes to make a move, or -1 when it cannot make it.
 using RowMoveCost = std::function<std::int64_t(const RowMove &)>;
@@ -57,8 +40,8 @@ struct RowPlan {
                                    const RowMoveCost &cost);
 
 // The estimated bytes of drawing the row `after` over `before` (`width` cells each),
-// counted up to `limit` at most.
-[[nodiscard]] std::int64_t rowDrawCost(const ScreenCell *before, const ScreenCell *after,
+// counted up to `limit` at most. Marks are not looked at.
+[[nodiscard]] std::int64_t rowDrawCost(const PackedCell *before, const PackedCell *after,
                                        std::int64_t width, std::int64_t limit);
 
 } // namespace korvel

@@ -114,9 +114,9 @@ TEST(Rasterise, ControlsBecomeOneVisibleCell) {
     text.push_back(char32_t{0xD800});
     CellGrid grid = rasteriseImage(textImage(kRed, std::u32string_view(text)), 13, 1);
     EXPECT_EQ(rowText(grid, 0), "a\u2409b\u240D\u241B[2J\u2421\uFFFD\uFFFDz\uFFFD");
-    for (const ScreenCell &cell : grid.cells) {
-        EXPECT_FALSE(cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch <= 0x9F));
-        EXPECT_NE(cell.width, 0);
+    for (const PackedCell &cell : grid.cells) {
+        EXPECT_FALSE(cell.ch() < 0x20 || (cell.ch() >= 0x7F && cell.ch() <= 0x9F));
+        EXPECT_NE(cell.width(), 0);
     }
 }
 

@@ -86,7 +86,7 @@ TEST(TextRows, EqualGridsAreEqualByteForByte) {
     ASSERT_EQ(a, reused);
     EXPECT_EQ(std::memcmp(static_cast<const void *>(a.cells.data()),
                           static_cast<const void *>(reused.cells.data()),
-                          a.cells.size() * sizeof(ScreenCell)),
+                          a.cells.size() * sizeof(PackedCell)),
               0);
 }
 

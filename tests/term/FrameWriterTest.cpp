@@ -119,7 +119,7 @@ TEST_F(FrameWriterTest, ContentCannotDriveTheTerminal) {
                                            "b")}));
     // A control character that reaches the grid anyway is replaced on the way out.
     CellGrid next = rasterise(picture({}), kWidth, kHeight);
-    next.cells[1].ch = U'\x1b';
+    next.cells[1] = next.cells[1].withChar(U'\x1b', 1);
     std::string out;
 #ifdef NDEBUG
     writer.render(shown, next, {true, 0, 0}, out);
