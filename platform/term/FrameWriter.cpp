@@ -17,16 +17,9 @@ constexpr std::int64_t kBridgeCells = 4;
 // A place jumped to is saved for the next frame when the jump and the attribute change
 // there took at least this many bytes.
 constexpr std::int64_t kSaveWorth = 12;
-// Single steps are repeated up to this many times.
-constexpr std::int64_t kMaxSteps = 4;
 
 bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-// A line feed may also return the carriage (the driver's onlcr), so it is no motion here.
-std::size_t stepSize(const std::string &cap) {
-    return cap.find('\n') == std::string::npos ? cap.size() : 0;
 }
 
 void repeat(std::string &out, const std::string &step, std::int64_t times) {
@@ -53,11 +46,8 @@ struct FrameWriter::Sink {
 };
 
 FrameWriter::FrameWriter(TermCaps caps)
-    : caps_(std::move(caps)), cup_(caps_.cup, 2), cub_(caps_.cub, 1), cuf_(caps_.cuf, 1),
-      cuu_(caps_.cuu, 1), cud_(caps_.cud, 1), hpa_(caps_.hpa, 1), vpa_(caps_.vpa, 1),
-      csr_(caps_.csr, 2), indn_(caps_.indn, 1), rin_(caps_.rin, 1), il_(caps_.il, 1),
-      dl_(caps_.dl, 1), cub1_(stepSize(caps_.cub1)), cuf1_(stepSize(caps_.cuf1)),
-      cuu1_(stepSize(caps_.cuu1)), cud1_(stepSize(caps_.cud1)), cr_(stepSize(caps_.cr)),
+    : caps_(std::move(caps)), motions_(caps_), csr_(caps_.csr, 2), indn_(caps_.indn, 1),
+      rin_(caps_.rin, 1), il_(caps_.il, 1), dl_(caps_.dl, 1),
       // DECSC and DECRC save and restore the rendition with the place.
       restoreBringsAttr_(caps_.sc == "\x1b" "7" && caps_.rc == "\x1b" "8") {}
 
@@ -69,125 +59,13 @@ void FrameWriter::forget() {
     jumpsBefore_.clear();
 }
 
-FrameWriter::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) const {
-    return planFrom(placeKnown_, column_, row_, column, row);
-}
-
-FrameWriter::Motion FrameWriter::planFrom(bool known, std::int64_t fromColumn,
-                                          std::int64_t fromRow, std::int64_t column,
-                                          std::int64_t row) const {
-    using Kind = Motion::Kind;
-    using Step = Motion::Step;
-    Motion best;
-    if (known && column == fromColumn && row == fromRow)
-        return Motion{Kind::Stay, Step::None, Step::None, 0};
-    auto offer = [&best](Kind kind, Step v, Step h, std::size_t bytes) {
-        if (bytes > 0 && (best.kind == Kind::None || bytes < best.bytes))
-            best = Motion{kind, v, h, bytes};
-    };
-    offer(Kind::Whole, Step::None, Step::None, cup_.size(row, column));
-    if (column == 0 && row == 0)
-        offer(Kind::Home, Step::None, Step::None, caps_.home.size());
-    if (!known)
-        return best;
-    // The shortest vertical part that keeps the column, then the shortest horizontal part.
-    struct Part {
-        Step step = Step::None;
-        std::size_t bytes = 0;
-        void offer(Step s, std::size_t b) {
-            if (b > 0 && (step == Step::None || b < bytes))
-                *this = Part{s, b};
-        }
-    };
-    // Along one axis: single steps, a counted step, or the absolute row or column.
-    auto along = [](Part &p, std::int64_t d, std::size_t forward, std::size_t back,
-                    const ParamCap &more, const ParamCap &less, const ParamCap &absolute,
-                    std::int64_t to) {
-        const auto n = static_cast<std::size_t>(std::abs(d));
-        const std::size_t one = d > 0 ? forward : back;
-        if (one > 0 && n <= kMaxSteps)
-            p.offer(Step::Ones, n * one);
-        p.offer(Step::Count, (d > 0 ? more : less).size(std::abs(d)));
-        p.offer(Step::Absolute, absolute.size(to));
-    };
-    Part v, h;
-    const std::int64_t dy = row - fromRow, dx = column - fromColumn;
-    if (dy != 0) {
-        along(v, dy, cud1_, cuu1_, cud_, cuu_, vpa_, row);
-        if (v.step == Step::None)
-            return best;
-    }
-    if (dx != 0) {
-        along(h, dx, cuf1_, cub1_, cuf_, cub_, hpa_, column);
-        if (cr_ > 0 && column == 0)
-            h.offer(Step::Return, cr_);
-        if (cr_ > 0 && column > 0) {
-            if (cuf1_ > 0 && column <= kMaxSteps)
-                h.offer(Step::ReturnOnes, cr_ + static_cast<std::size_t>(column) * cuf1_);
-            if (cuf_.present())
-                h.offer(Step::ReturnCount, cr_ + cuf_.size(column));
-        }
-        if (h.step == Step::None)
-            return best;
-    }
-    offer(Kind::Parts, v.step, h.step, v.bytes + h.bytes);
-    return best;
+CursorMotions::Motion FrameWriter::plan(std::int64_t column, std::int64_t row) const {
+    return motions_.plan(placeKnown_, column_, row_, column, row);
 }
 
 void FrameWriter::emit(const Motion &m, std::int64_t column, std::int64_t row,
                        std::string &out) const {
-    using Step = Motion::Step;
-    switch (m.kind) {
-    case Motion::Kind::None:
-    case Motion::Kind::Stay:
-        return;
-    case Motion::Kind::Whole:
-        cup_.append(out, row, column);
-        return;
-    case Motion::Kind::Home:
-        out += caps_.home;
-        return;
-    case Motion::Kind::Parts:
-        break;
-    }
-    const std::int64_t dy = row - row_, dx = column - column_;
-    switch (m.vertical) {
-    case Step::Ones:
-        repeat(out, dy > 0 ? caps_.cud1 : caps_.cuu1, std::abs(dy));
-        break;
-    case Step::Count:
-        (dy > 0 ? cud_ : cuu_).append(out, std::abs(dy));
-        break;
-    case Step::Absolute:
-        vpa_.append(out, row);
-        break;
-    default:
-        break;
-    }
-    switch (m.horizontal) {
-    case Step::Ones:
-        repeat(out, dx > 0 ? caps_.cuf1 : caps_.cub1, std::abs(dx));
-        break;
-    case Step::Count:
-        (dx > 0 ? cuf_ : cub_).append(out, std::abs(dx));
-        break;
-    case Step::Absolute:
-        hpa_.append(out, column);
-        break;
-    case Step::Return:
-        out += caps_.cr;
-        break;
-    case Step::ReturnOnes:
-        out += caps_.cr;
-        repeat(out, caps_.cuf1, column);
-        break;
-    case Step::ReturnCount:
-        out += caps_.cr;
-        cuf_.append(out, column);
-        break;
-    case Step::None:
-        break;
-    }
+    motions_.emit(m, column_, row_, column, row, out);
 }
 
 bool FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out,
@@ -198,7 +76,7 @@ bool FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out
     if (slotUsable()) {
         // Restoring the saved place, and moving on from there if need be. A restore may
         // bring the saved attribute: weigh what the cell then needs.
-        const Motion on = planFrom(true, slot_.column, slot_.row, column, row);
+        const Motion on = motions_.plan(true, slot_.column, slot_.row, column, row);
         auto change = [&](const TextAttr *from) -> std::size_t {
             if (!next || (from && sameAttr(*from, *next)))
                 return 0;
@@ -348,10 +226,10 @@ std::int64_t FrameWriter::moveRows(const RowMove &move, std::int64_t height,
     const bool up = move.shift > 0;
     const std::int64_t n = std::abs(move.shift);
     auto absolute = [&](Sink &s, std::int64_t row) {
-        if (row == 0 && !caps_.home.empty() && caps_.home.size() < cup_.size(0, 0))
+        if (row == 0 && !caps_.home.empty() && caps_.home.size() < motions_.cup().size(0, 0))
             s.put(caps_.home);
         else
-            s.put(cup_, row, 0);
+            s.put(motions_.cup(), row, 0);
     };
     // Either one capability with a count or the single one repeated, whichever is shorter.
     auto counted = [&](Sink &s, const ParamCap &many, const std::string &one) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/image/Image.hpp"
+#include "platform/term/CursorMotions.hpp"
 #include "platform/term/RowMoves.hpp"
 #include "platform/term/TermCaps.hpp"
 
@@ -40,15 +41,7 @@ public:
     [[nodiscard]] const TermCaps &caps() const { return caps_; }
 
 private:
-    // A cursor motion: one absolute motion, or a vertical part and then a horizontal part.
-    struct Motion {
-        // None: no way there; Stay: there already.
-        enum class Kind : std::uint8_t { None, Stay, Whole, Home, Parts } kind = Kind::None;
-        enum class Step : std::uint8_t { None, Ones, Count, Absolute, Return, ReturnOnes,
-                                         ReturnCount };
-        Step vertical = Step::None, horizontal = Step::None;
-        std::size_t bytes = 0;
-    };
+    using Motion = CursorMotions::Motion;
     // Where the terminal's cursor stood, with which attribute, at a place in the output.
     struct Mark {
         std::size_t offset;
@@ -74,9 +67,6 @@ private:
 
     // The shortest bytes that take the cursor from where it is to (column, row).
     [[nodiscard]] Motion plan(std::int64_t column, std::int64_t row) const;
-    // ... and from a given place (`known` false: from anywhere).
-    [[nodiscard]] Motion planFrom(bool known, std::int64_t fromColumn, std::int64_t fromRow,
-                                  std::int64_t column, std::int64_t row) const;
     void emit(const Motion &m, std::int64_t column, std::int64_t row, std::string &out) const;
     // Takes the cursor to (column, row), where a cell in `next` is to be written (null: none),
     // by a motion or by restoring the saved place; false when it stood there already.
@@ -104,9 +94,8 @@ private:
     void saveForNextFrame(std::string &out);
 
     TermCaps caps_;
-    ParamCap cup_, cub_, cuf_, cuu_, cud_, hpa_, vpa_, csr_, indn_, rin_, il_, dl_;
-    // Single steps that can serve as motions, and their lengths (0: not usable).
-    std::size_t cub1_ = 0, cuf1_ = 0, cuu1_ = 0, cud1_ = 0, cr_ = 0;
+    CursorMotions motions_;
+    ParamCap csr_, indn_, rin_, il_, dl_;
 
     // DECSC and DECRC: the restore brings back the attribute saved with the place.
     bool restoreBringsAttr_;
