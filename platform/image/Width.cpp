@@ -78,7 +78,17 @@ int charColumns(char32_t c) {
         return bmpWidths().width[c];
     if (c > 0x10FFFF)
         return 1; // not a character: shown as a substitute
-    return widthFromIcu(c);
+    // Beyond the BMP the few characters a screen shows (emoji, a mark on the status line)
+    // recur from frame to frame: the last ones looked up are remembered.
+    struct Known {
+        char32_t c = 0;
+        std::int8_t width = 0;
+    };
+    thread_local std::array<Known, 16> known{};
+    Known &k = known[c % known.size()];
+    if (k.c != c)
+        k = Known{c, static_cast<std::int8_t>(widthFromIcu(c))};
+    return k.width;
 }
 
 std::int64_t textColumns(std::u32string_view text) {

@@ -1,5 +1,5 @@
 // Row moves are planned in three steps. Rows are compared in place first: a frame with
-// fewer than two changed rows has nothing to move. Then a signature of each row (a hash of
+// fewer than three changed rows has nothing worth moving. Then a signature of each row (a hash of
 // its first cells and of two others) proposes shifts: each changed row of the
 // next frame whose signature only one row of the shown frame has votes for the distance
 // between them. Last, for the best-voted shifts, the rows to move are chosen by the
@@ -292,7 +292,9 @@ RowPlan planRowMoves(const CellGrid &shown, const CellGrid &next, const RowMoveC
         same[static_cast<std::size_t>(r)] = sameRowShown(shown, r, next, r);
         changed += same[static_cast<std::size_t>(r)] ? 0 : 1;
     }
-    if (changed < 2)
+    // A move leaves a row to draw and brings one it need not draw; with the status line
+    // that changes with nearly every key, fewer changed rows than three have nothing to gain.
+    if (changed < 3)
         return plan;
     const Rows before(shown), after(next);
     const std::vector<std::int64_t> shifts = proposedShifts(before, after, same);
