@@ -1,13 +1,14 @@
 """Whole-program key latency: the editor in a pseudo-terminal, one key at a time.
 
-Measures, for a motion key at the end of a 1 GB file (median of 1,000 keys):
+Measures, for a motion key at the end of a 1 GB file (median of 1,000 keys), and for a key
+that scrolls the window by one line in the middle of 100 MB of varied lines at 200x60:
 - editor side: from the key's bytes read from the terminal to the return of the write of its
   frame, as the editor's terminal layer logs them (KORVEL_TERM_LOG); the target is judged on
   this figure;
 - round trip: from sending the key here to reading the last byte of its frame here, which adds
   Python and the pseudo-terminal;
 - the bytes written per key, the editor's CPU time per key, and its CPU while it waits.
-Targets: under 0.2 ms per key, under 56 bytes per key, no CPU while idle.
+Targets for the motion: under 0.2 ms per key, under 56 bytes per key, no CPU while idle.
 
 Reusable: `PtyEditor` starts the editor on a pseudo-terminal of a given size and
 `measure_keys(editor, keys)` sends each key and times the frame it causes, e.g. for a
@@ -261,6 +262,50 @@ def make_file(name, size, line=b"The quick brown fox jumps over the lazy dog; " 
     return path
 
 
+def make_words_file(name, size, seed=1):
+    """A file of about `size` bytes of lines of words, 30 to 102 characters long, that differ
+    from line to line as the lines of a text do; made once and kept."""
+    os.makedirs(BENCH_DIR, exist_ok=True)
+    path = os.path.join(BENCH_DIR, name)
+    if os.path.exists(path) and os.path.getsize(path) >= size:
+        return path
+    import random
+    rng = random.Random(seed)
+    words = ["".join(rng.choice("abcdefghiklmnoprstuvwy") for _ in range(rng.randint(2, 10)))
+             for _ in range(5000)]
+    lines = []
+    for _ in range(20000):
+        length = rng.randint(30, 102)
+        line = ""
+        while len(line) < length:
+            line += rng.choice(words) + " "
+        lines.append(line[:length].rstrip() + "\n")
+    block = "".join(lines).encode()
+    with open(path + ".tmp", "wb") as f:
+        written = 0
+        while written < size:
+            f.write(block)
+            written += len(block)
+    os.replace(path + ".tmp", path)
+    return path
+
+
+def scrolling(cols=200, rows=60, keys=1000):
+    """A key that scrolls the window by one line, each time, in the middle of 100 MB."""
+    path = make_words_file("scroll-100MB.txt", 100 << 20)
+    with PtyEditor([path], cols=cols, rows=rows, latency_log=True) as ed:
+        ed.wait_frame(timeout=120)
+        ed.send(b"mm")
+        ed.read_burst(0.2)
+        ed.send(b"700000\r")  # to a line in the middle; the window moves there
+        ed.read_burst(0.3)
+        ed.send(b"t" * rows)  # down to the window's bottom row
+        ed.read_burst(0.3)
+        result = measure_keys(ed, [b"t"] * keys)
+    add_editor_side(ed, result)
+    return result
+
+
 def main():
     if not os.path.exists(KORVEL_BIN):
         print("keys_bench: %s is not built" % KORVEL_BIN)
@@ -283,6 +328,7 @@ def main():
     print("keys_bench: editor-side median %.3f ms: %s (targets: < 0.2 ms per key editor side, "
           "< 56 bytes per key, no idle CPU)"
           % (median * 1000.0, "within targets" if ok else "OUTSIDE TARGETS"))
+    report("keys_bench: scrolling by a line at 200x60, 100 MB", scrolling())
     return 0
 
 
