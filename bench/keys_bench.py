@@ -252,7 +252,11 @@ def make_file(name, size, line=b"The quick brown fox jumps over the lazy dog; " 
     if os.path.exists(path) and os.path.getsize(path) >= size:
         return path
     line = line[:90] + b"\n"
-    block = line * ((1 << 20) // len(line))
+    return write_repeated(path, line * ((1 << 20) // len(line)), size)
+
+
+def write_repeated(path, block, size):
+    """Writes block over and over to path until it holds at least size bytes."""
     with open(path + ".tmp", "wb") as f:
         written = 0
         while written < size:
@@ -280,14 +284,7 @@ def make_words_file(name, size, seed=1):
         while len(line) < length:
             line += rng.choice(words) + " "
         lines.append(line[:length].rstrip() + "\n")
-    block = "".join(lines).encode()
-    with open(path + ".tmp", "wb") as f:
-        written = 0
-        while written < size:
-            f.write(block)
-            written += len(block)
-    os.replace(path + ".tmp", path)
-    return path
+    return write_repeated(path, "".join(lines).encode(), size)
 
 
 def scrolling(cols=200, rows=60, keys=1000):
