@@ -3,6 +3,7 @@
 #include "app/Screen.hpp"
 
 #include "platform/text/TextUtil.hpp"
+#include "platform/text/Utf8.hpp"
 #include "src/TermDraw.hpp"
 #include "src/Widget.hpp"
 
@@ -117,30 +118,6 @@ struct VisibleText {
     bool cut = false;                  // some line was longer than the width
 };
 
-bool continuesChar(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-std::int64_t characterCount(std::string_view bytes) {
-    std::int64_t chars = 0;
-    for (char byte : bytes)
-        chars += continuesChar(byte) ? 0 : 1;
-    return chars;
-}
-
-// The bytes of the first `cells` characters of a line.
-std::size_t bytesOfFirst(std::string_view line, std::int64_t cells) {
-    std::int64_t chars = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (continuesChar(line[i]))
-            continue;
-        if (chars == cells)
-            return i;
-        ++chars;
-    }
-    return line.size();
-}
-
 // The lines [top, end) of the text, which span text[from, to). When that stretch is about
 // as small as what is drawn, it is copied once and cut in place; otherwise (some line is
 // very long) each line is sliced to its drawn part, so the cost never follows the length
@@ -177,7 +154,7 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
             const std::string_view bytes(all.data() + i, lineEnd - i);
             std::size_t kept = bytes.size();
             if (static_cast<std::int64_t>(bytes.size()) > cells)
-                kept = bytesOfFirst(bytes, cells);
+                kept = utf8ByteOffset(bytes, cells);
             v.utf8.append(bytes.substr(0, kept));
             v.cut = v.cut || kept < bytes.size();
             v.byteEnds.push_back(v.utf8.size());
@@ -195,7 +172,7 @@ VisibleText visibleText(const RopeText &text, std::int64_t top, std::int64_t end
         if (newline == std::string::npos)
             break;
         const std::string_view bytes(head.data() + i, newline - i);
-        const std::int64_t chars = characterCount(bytes);
+        const std::int64_t chars = utf8Length(bytes);
         if (chars > cells)
             break;
         if (line > top)

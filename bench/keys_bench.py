@@ -228,7 +228,9 @@ def p90(xs):
 def report(name, result):
     ms = lambda x: x * 1000.0
     if "editor" in result:
-        print("%s: editor side (key read to frame written): median %.3f ms, p90 %.3f ms" % (
+        # The log's second stamp is when the frame's write(2) returned, not when it was shown.
+        print("%s: editor side (key read to the frame's write() returning): median %.3f ms, "
+              "p90 %.3f ms" % (
             name, ms(statistics.median(result["editor"])), ms(p90(result["editor"]))))
     print("%s: round trip (sent to last byte read, via Python and the pty): median %.3f ms, "
           "p90 %.3f ms" % (name, ms(statistics.median(result["round_trip"])),

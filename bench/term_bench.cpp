@@ -44,7 +44,7 @@ TermPicture textScreen(int firstLine) {
     for (int y = 0; y < kHeight - 1; ++y) {
         std::snprintf(digits, sizeof digits, "%4d ", firstLine + y);
         rows = aboveImages(rows, besideImages(textImage(number, digits),
-                                              textImage({}, fileLines()[firstLine + y])));
+                                              textImage({}, fileLines()[static_cast<std::size_t>(firstLine + y)])));
     }
     rows = aboveImages(rows, textImage(status, " file.cpp  line 12  col 3 "));
     return TermPicture{{rows}, TermPicture::Cursor::Visible, 6, 10};

@@ -2,7 +2,7 @@
 // the operations on it, and the list of open buffers.
 #pragma once
 
-#include "platform/image/Image.hpp"
+#include "platform/image/Color.hpp"
 #include "platform/rope/RopeText.hpp"
 #include "platform/text/List.hpp"
 

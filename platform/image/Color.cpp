@@ -1,5 +1,5 @@
 // The 240-colour palette: nearest entry for an RGB triple.
-#include "platform/image/Image.hpp"
+#include "platform/image/Color.hpp"
 
 namespace korvel {
 namespace {

@@ -1,5 +1,6 @@
 // Building terminal images: leaves, joins and shifts, each with its size cached.
 #include "platform/image/ImageNode.hpp"
+#include "platform/text/Utf8.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +65,7 @@ TermImage textImage(TextAttr attr, std::u32string_view text) {
 }
 
 TermImage textImage(TextAttr attr, std::string_view utf8) {
-    return textImage(attr, std::u32string_view(decodeUtf8Lenient(utf8)));
+    return textImage(attr, std::u32string_view(utf8Decode(utf8)));
 }
 
 TermImage charImage(TextAttr attr, char32_t c) {
@@ -124,7 +125,7 @@ void addTextRow(ImageNode &n, std::size_t begin, std::size_t end, std::int64_t c
             ++width;
             ++i;
         } else {
-            auto [c, bytes] = decodeUtf8At(std::string_view(n.utf8).substr(0, end), i);
+            auto [c, bytes] = utf8DecodeAt(std::string_view(n.utf8).substr(0, end), i);
             width += c < 0x300 ? 1 : charColumns(c);
             i += bytes;
         }

@@ -43,8 +43,4 @@ struct ImageNode {
     ~ImageNode();
 };
 
-// UTF-8 decoding that never fails: each byte of a malformed sequence becomes U+FFFD.
-[[nodiscard]] std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view s, std::size_t i);
-[[nodiscard]] std::u32string decodeUtf8Lenient(std::string_view utf8);
-
 } // namespace korvel

@@ -9,6 +9,7 @@
 // controls, surrogates and values above U+10FFFF become U+FFFD, and the explicit
 // bidirectional controls are dropped.
 #include "platform/image/ImageNode.hpp"
+#include "platform/text/Utf8.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -248,7 +249,7 @@ private:
                     ++at;
                     return Cell{b, look};
                 }
-                auto [c, length] = decodeUtf8At(bytes, at);
+                auto [c, length] = utf8DecodeAt(bytes, at);
                 at += length;
                 return Cell{c, look};
             },

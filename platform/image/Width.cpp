@@ -1,5 +1,6 @@
 // Display width of characters: one rule shared by layout and output.
 #include "platform/image/ImageNode.hpp"
+#include "platform/text/Utf8.hpp"
 
 #include <unicode/uchar.h>
 
@@ -43,34 +44,6 @@ const BmpWidths &bmpWidths() {
 
 // Text for display may come from anywhere (file names, system messages): a byte that
 // does not start a well-formed sequence stands for itself as one U+FFFD.
-std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80)
-        return {b, 1};
-    std::size_t length;
-    char32_t c, least;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2, c = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3, c = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4, c = b & 0x07, least = 0x10000;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (length > s.size() - i)
-        return {0xFFFD, 1};
-    for (std::size_t k = 1; k < length; ++k) {
-        auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return {0xFFFD, 1};
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return {0xFFFD, 1};
-    return {c, length};
-}
-
 int charColumns(char32_t c) {
     if (c < 0x300)
         return 1;
@@ -98,25 +71,6 @@ std::int64_t textColumns(std::u32string_view text) {
     return columns;
 }
 
-std::u32string decodeUtf8Lenient(std::string_view utf8) {
-    std::u32string out(utf8.size(), U'\0');
-    std::size_t length = 0;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out[length++] = b;
-            ++i;
-        } else {
-            auto [c, bytes] = decodeUtf8At(utf8, i);
-            out[length++] = c;
-            i += bytes;
-        }
-    }
-    out.resize(length);
-    return out;
-}
-
 std::int64_t textColumns(std::string_view utf8) {
     std::int64_t columns = 0;
     std::size_t i = 0;
@@ -125,7 +79,7 @@ std::int64_t textColumns(std::string_view utf8) {
             ++columns;
             ++i;
         } else {
-            auto [c, length] = decodeUtf8At(utf8, i);
+            auto [c, length] = utf8DecodeAt(utf8, i);
             columns += charColumns(c);
             i += length;
         }

@@ -1,3 +1,4 @@
+// Compiling patterns with PCRE2 and listing every match of one in a whole subject.
 #include "platform/regex/CompiledPattern.hpp"
 
 #include "platform/regex/PatternCode.hpp"

@@ -1,3 +1,4 @@
+// Scanning a long text for matches in windows, within one search step's time budget.
 #include "platform/regex/MatchScanner.hpp"
 
 #include "platform/text/LocaleEncoding.hpp"

@@ -1,3 +1,4 @@
+// The lengths of a terminal's cursor motions, and the shortest way from one cell to another.
 #include "platform/term/CursorMotions.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The bytes that turn the terminal's last frame into the next: moved rows, cells, the cursor.
 #include "platform/term/FrameWriter.hpp"
 
 #include "platform/text/Utf8.hpp"
@@ -233,7 +234,7 @@ std::int64_t FrameWriter::moveRows(const RowMove &move, std::int64_t height,
     };
     // Either one capability with a count or the single one repeated, whichever is shorter.
     auto counted = [&](Sink &s, const ParamCap &many, const std::string &one) {
-        if (many.present() && (one.empty() || many.size(n) < one.size() * n))
+        if (many.present() && (one.empty() || many.size(n) < one.size() * static_cast<std::size_t>(n)))
             s.put(many, n);
         else
             s.put(one, n);

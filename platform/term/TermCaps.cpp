@@ -1,3 +1,4 @@
+// Reading a terminal description's output capabilities once into plain strings.
 #include "platform/term/TermCaps.hpp"
 
 #include "platform/term/TermInfo.hpp"
@@ -227,7 +228,7 @@ TermCaps loadTermCaps() {
     caps.retainsBelow = terminfoFlag("db");
     std::string setaf = terminfoString("setaf");
     std::string setab = terminfoString("setab");
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < caps.foreground.size(); ++i) {
         CellColor c = i < 16 ? CellColor::named(static_cast<NamedColor>(i))
                              : CellColor::palette(static_cast<std::uint8_t>(i));
         caps.foreground[i] = colourString(setaf, caps.colourNumber(c));

@@ -1,3 +1,4 @@
+// Loading the terminfo entry and looking up the capabilities the layer uses.
 #include "platform/term/TermInfo.hpp"
 
 #include "platform/term/Terminal.hpp"

@@ -1,3 +1,4 @@
+// The optional log of when each key was read and when its frame was written.
 #include "platform/term/TermLog.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Giving the terminal back on signals that end or stop the process, and taking it again.
 #include "platform/term/TermSignals.hpp"
 
 #include "platform/term/Terminal.hpp"
@@ -58,6 +59,8 @@ std::size_t copyBytes(char (&to)[1024], const std::string &from) {
     return length;
 }
 
+// Its own loop over write(2), not the io layer's writeAll: a signal handler may call only
+// async-signal-safe functions, and writev is not among them.
 void writeBytes(int fd, const char *p, std::size_t left) {
     while (left > 0) {
         ssize_t n = write(fd, p, left);

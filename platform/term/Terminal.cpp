@@ -162,13 +162,6 @@ void revealCursor(const TermHandle &handle) {
     }
 }
 
-void hideCursor(const TermHandle &handle) {
-    if (auto *impl = openImpl(handle)) {
-        impl->cursor.visible = false;
-        impl->cursorPending = true;
-    }
-}
-
 void placeCursor(const TermHandle &handle, std::int64_t column, std::int64_t row) {
     auto *impl = openImpl(handle);
     if (!impl)

@@ -58,7 +58,6 @@ void closeTerminal(TermHandle& handle);
 // Shows a picture, writing only the cells that differ from the last one shown.
 void drawPicture(const TermHandle& handle, const TermPicture& picture);
 void revealCursor(const TermHandle& handle);
-void hideCursor(const TermHandle& handle);
 // A position outside the display is ignored.
 void placeCursor(const TermHandle& handle, std::int64_t column, std::int64_t row);
 // Blocks until the next event arrives (key, resize, ...).

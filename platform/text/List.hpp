@@ -46,11 +46,6 @@ public:
     [[nodiscard]] static List cons(T head, List tail) {
         return List(std::make_shared<Cell>(Cell{std::move(head), std::move(tail.cell_)}));
     }
-    [[nodiscard]] static List fromVector(const std::vector<T>& v) {
-        List r;
-        for (auto it = v.rbegin(); it != v.rend(); ++it) r = cons(*it, std::move(r));
-        return r;
-    }
 
     [[nodiscard]] bool empty() const { return !cell_; }
     // Only on a non-empty list.

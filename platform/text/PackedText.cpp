@@ -12,7 +12,6 @@ PackedText::PackedText(std::u32string text) {
     if (len_ > 0) buf_ = std::make_shared<const std::u32string>(std::move(text));
 }
 
-PackedText PackedText::fromUtf8(std::string_view utf8) { return PackedText(utf8Decode(utf8)); }
 
 PackedText PackedText::fromChar(char32_t c) { return PackedText(std::u32string(1, c)); }
 

@@ -16,7 +16,6 @@ class PackedText {
 public:
     PackedText() = default;
     explicit PackedText(std::u32string text);
-    [[nodiscard]] static PackedText fromUtf8(std::string_view utf8); // valid UTF-8
     [[nodiscard]] static PackedText fromChar(char32_t c);
 
     [[nodiscard]] std::int64_t length() const { return static_cast<std::int64_t>(len_); }

@@ -261,7 +261,7 @@ TEST(BufferHistoryModel, GoOfAnyEditsEqualsThePlainReplay) {
             at = next[g.pick(0, 3)];
             edits.push_back(e);
         }
-        EditGroup group = EditGroup::fromVector(edits);
+        EditGroup group = test::listOf(edits);
         Buffer undone = go(group, b);
         ASSERT_TRUE(same(undone, plainGo(group, b)));
         undone.text.checkInvariants();

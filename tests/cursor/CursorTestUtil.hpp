@@ -2,7 +2,9 @@
 // cursor stands ("ab\nc|d" is the second line of two, at column 1).
 #pragma once
 
+#include "platform/text/Utf8.hpp"
 #include "src/Cursor.hpp"
+#include "tests/text/ListTestUtil.hpp"
 
 #include <ostream>
 #include <string>
@@ -11,7 +13,7 @@
 namespace korvel::cursor {
 
 inline PackedText pt(const std::string &utf8) {
-    return PackedText::fromUtf8(utf8);
+    return PackedText(utf8Decode(utf8));
 }
 
 // A cursor that keeps the invariants, with the given last texts.
@@ -42,7 +44,7 @@ inline Cursor cur(const std::string &notation, const std::string &inserted = "",
     std::vector<PackedText> after;
     for (std::size_t i = current + 1; i < lines.size(); ++i)
         after.push_back(pt(lines[i]));
-    c.cLineZipper.lzAfter = List<PackedText>::fromVector(after);
+    c.cLineZipper.lzAfter = test::listOf(after);
     c.cLine = static_cast<std::int64_t>(current);
     c.cColumn = column < 0 ? 0 : column;
     c.cPosition += c.cColumn;

@@ -55,7 +55,8 @@ TEST(TextRows, PaintLikeCellRowsAnywhere) {
             std::string utf8;
             for (char32_t ch : lines)
                 utf8Append(utf8, ch);
-            const auto count = static_cast<std::int64_t>(rng() % (c.gridWidth + 2)) + 1;
+            const auto count =
+                static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(c.gridWidth + 2)) + 1;
             const auto dx = static_cast<std::int64_t>(rng() % 9) - 3;
             const auto dy = static_cast<std::int64_t>(rng() % 3) - 1;
             // Something underneath, with wide characters for the rows to split.

@@ -1,6 +1,7 @@
 #include "platform/io/TextFile.hpp"
 
 #include "platform/io/IoFailure.hpp"
+#include "platform/text/Utf8.hpp"
 #include "tests/io/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
@@ -301,7 +302,7 @@ TEST_F(TextFile, FifoWithReaderGetsTheWholeText) {
 TEST_F(TextFile, PackedTextIsWrittenLikeTheRope) {
     auto p = dir_ / "packed.txt";
     std::string text = "a\xC3\xA9\n\xF0\x9F\x98\x80";
-    writeTextFile(p.string(), PackedText::fromUtf8(text));
+    writeTextFile(p.string(), PackedText(utf8Decode(text)));
     EXPECT_EQ(readFile(p), text);
 }
 
@@ -316,7 +317,7 @@ TEST_F(TextFile, AsciiLocaleRefusesCharactersItCannotEncode) {
     EXPECT_EQ(readFile(p), "original\n");
     expectOnlyFiles(dir_, {"kept.txt"});
 
-    EXPECT_THROW(writeTextFile(p.string(), PackedText::fromUtf8("\xE2\x82\xAC")), IoFailure);
+    EXPECT_THROW(writeTextFile(p.string(), PackedText(utf8Decode("\xE2\x82\xAC"))), IoFailure);
     writeTextFile(p.string(), rope("ascii is fine\n"));
     EXPECT_EQ(readFile(p), "ascii is fine\n");
 }

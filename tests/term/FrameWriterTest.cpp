@@ -270,6 +270,9 @@ TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
         Replay replay(term, kWidth, kHeight);
         std::mt19937 rng(5);
         std::int64_t width = kWidth, height = kHeight;
+        auto below = [&rng](std::int64_t n) {
+            return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
+        };
         for (int frame = 0; frame < 400; ++frame) {
             if (rng() % 40 == 0) {
                 width = kWidth - static_cast<std::int64_t>(rng() % 5);
@@ -280,12 +283,10 @@ TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
                 std::u32string text;
                 for (int k = static_cast<int>(rng() % 8); k > 0; --k)
                     text += alphabet[rng() % alphabet.size()];
-                layers.push_back(shiftImage(static_cast<std::int64_t>(rng() % width) - 2,
-                                            static_cast<std::int64_t>(rng() % height),
+                layers.push_back(shiftImage(below(width) - 2, below(height),
                                             textImage(attrs[rng() % 7], text)));
             }
-            CursorRequest cursor{rng() % 4 != 0, static_cast<std::int64_t>(rng() % width),
-                                 static_cast<std::int64_t>(rng() % height)};
+            CursorRequest cursor{rng() % 4 != 0, below(width), below(height)};
             replay.step(rasterise(picture(layers), width, height), cursor);
             ASSERT_FALSE(::testing::Test::HasFailure()) << replay.name() << " frame " << frame;
         }
@@ -315,7 +316,7 @@ TermPicture editorScreen(const std::vector<std::u32string> &lines, std::int64_t 
         char number[8];
         std::snprintf(number, sizeof number, "%3d ", static_cast<int>(line + 1));
         text = aboveImages(text, besideImages(textImage(defaultAttr(), number),
-                                              textImage(defaultAttr(), lines[line])));
+                                              textImage(defaultAttr(), lines[static_cast<std::size_t>(line)])));
     }
     return picture({shiftImage(10, kScreenHeight - 5, box), text,
                     shiftImage(0, kScreenHeight - 2,
@@ -366,7 +367,7 @@ TEST(FrameWriterScrolling, MovesTheTextRowsAndKeepsWhatStaysPut) {
     auto textOnly = [&](std::int64_t top) {
         TermImage text;
         for (std::int64_t r = 0; r < kScreenHeight; ++r)
-            text = aboveImages(text, textImage(defaultAttr(), lines[top + r]));
+            text = aboveImages(text, textImage(defaultAttr(), lines[static_cast<std::size_t>(top + r)]));
         return rasterise(picture({text}), kScreenWidth, kScreenHeight);
     };
     for (const Terminal &term : kTerminals) {

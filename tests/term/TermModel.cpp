@@ -1,5 +1,7 @@
 #include "TermModel.hpp"
 
+#include "platform/text/Utf8.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -306,10 +308,9 @@ void TermModel::feed(std::string_view bytes) {
             ++i;
             continue;
         }
-        std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        char32_t c = length == 1 ? b : b & (0xff >> (length + 1));
-        for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3f);
+        auto [c, length] = utf8DecodeAt(bytes, i);
+        if (utf8CharLength(bytes.substr(i)) == 0)
+            faults_.push_back("malformed UTF-8 in text");
         if (c >= 0x80 && c <= 0x9f)
             faults_.push_back("C1 control in text");
         put(c);

@@ -187,15 +187,15 @@ TEST(DrawText, AgreesWithTheRuleOnRandomSpansAndRanges) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         std::string text;
-        for (int k = random() % 25; k > 0; --k)
-            text += random() % 5 == 0 ? '\n' : char('a' + random() % 26);
-        const std::int64_t start = random() % 20;
+        for (auto k = random() % 25; k > 0; --k)
+            text += random() % 5 == 0 ? '\n' : static_cast<char>('a' + random() % 26);
+        const auto start = static_cast<std::int64_t>(random() % 20);
         auto offset = [&] { return static_cast<std::int64_t>(random() % 50); };
         Ranges ranges;
         Spans spans;
-        for (int k = random() % 6; k > 0; --k)
+        for (auto k = random() % 6; k > 0; --k)
             ranges.emplace_back(offset(), offset());
-        for (int k = random() % 6; k > 0; --k)
+        for (auto k = random() % 6; k > 0; --k)
             spans.emplace_back(offset(), offset(), colors[random() % 2]);
 
         std::vector<std::string> textRows(1), attrRows(1);
