@@ -86,6 +86,9 @@ int korvelMain(int argc, char **argv) {
     // Under a file-size limit a save then fails with EFBIG, shown like any other failure,
     // instead of the signal killing the editor with the terminal still raw.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Likewise a FIFO whose reader goes away in the middle of a save: the write fails with
+    // EPIPE instead of the signal ending the editor and every unsaved buffer with it.
+    std::signal(SIGPIPE, SIG_IGN);
     setAllocatorPolicy();
     std::setlocale(LC_ALL, "");
     const std::string program = argc > 0 && argv[0] ? fileNameOf(argv[0]) : "korvel";

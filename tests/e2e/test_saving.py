@@ -93,6 +93,27 @@ class Saving(EditorTestCase):
         self.assertTrue(stat.S_ISFIFO(os.stat(self.path("pipe")).st_mode))
         self.quit_unsaved(ed)
 
+    def test_reader_leaving_a_fifo_in_the_middle_of_a_save_fails_the_save(self):
+        self.write("f.txt", numbered_lines(1 << 20))
+        ed = self.start_editor(["f.txt"])
+        self.status(ed, "[C] f.txt  (f.txt)")
+        # The buffer's path now leads to a FIFO whose reader takes ten bytes and leaves,
+        # long before the text has gone through.
+        os.mkfifo(self.path("pipe"))
+        os.remove(self.path("f.txt"))
+        os.symlink("pipe", self.path("f.txt"))
+        reader = subprocess.Popen(["head", "-c", "10", self.path("pipe")],
+                                  stdout=subprocess.DEVNULL)
+        ed.keys("C-s")
+        rows = self.status(ed, "[Error]")
+        self.assertEqual(rows[BOTTOM_ROW], "f.txt: writeFile: resource vanished (Broken pipe)")
+        self.assertEqual(reader.wait(timeout=10), 0)
+        ed.keys("Escape")
+        self.status(ed, "[C] f.txt  (f.txt)")
+        ed.keys("C-q")
+        self.assertEqual(ed.wait_exit(), 0)
+        self.assertTrue(ed.stty_restored())
+
     def test_latin1_locale_saves_and_searches_without_loading_a_plugin(self):
         locales = self.path("locales")
         os.mkdir(locales)

@@ -164,7 +164,8 @@ class TerminalLayerTest(unittest.TestCase):
                 self.assertEqual(state, ["0", "1"])
 
 
-ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT, signal.SIGPIPE,
+# The editor ignores SIGPIPE (and SIGXFSZ), so that a failing save is an error, not the end.
+ENDING_SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT,
                   signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGUSR1,
                   signal.SIGUSR2, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP,
                   signal.SIGSTKFLT, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN,
