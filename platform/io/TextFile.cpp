@@ -76,6 +76,21 @@ void claimSize(const std::string &path, int fd, off_t oldSize, off_t newSize) {
     }
 }
 
+// The file a failed save created through a dangling symbolic link: removed again, so that a
+// failure leaves nothing new behind.
+struct CreatedTarget {
+    std::string link;
+    bool keep = false;
+    ~CreatedTarget() {
+        if (keep || link.empty())
+            return;
+        std::unique_ptr<char, decltype(&std::free)> made(::realpath(link.c_str(), nullptr),
+                                                         &std::free);
+        if (made)
+            ::unlink(made.get());
+    }
+};
+
 // Rewrites the file itself, so that its links, owner, mode and type stay. `st` is its status;
 // without one the file is created (the target of a dangling symbolic link).
 void writeInPlace(const std::string &path, const std::string &target, const struct stat *st,
@@ -89,6 +104,9 @@ void writeInPlace(const std::string &path, const std::string &target, const stru
             throw IoFailure(path, "openFile", ioErrorKind(EPIPE), "no reader");
         fail(path, "openFile", errno);
     }
+    CreatedTarget created;
+    if (!st)
+        created.link = target;
     int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
         fail(path, "openFile", errno);
@@ -104,6 +122,7 @@ void writeInPlace(const std::string &path, const std::string &target, const stru
     if (regular && size < now.st_size && ::ftruncate(fd.get(), size) != 0)
         fail(path, "writeFile", errno);
     syncAndClose(path, fd);
+    created.keep = true;
 }
 
 // A short name: a target whose own name is near the system's limit still gets one beside it.

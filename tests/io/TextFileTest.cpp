@@ -461,7 +461,7 @@ TEST_F(FullDisk, InPlaceRewriteFailsBeforeTouchingTheFile) {
 // No write may cross the limit: an in-place rewrite would stop inside the old contents.
 TEST_F(TextFile, FileSizeLimitFailsWithTheFileUntouched) {
     constexpr rlim_t kLimit = 8192;
-    enum Setup { Own, HardLinked, OthersGroupShared, Missing };
+    enum Setup { Own, HardLinked, OthersGroupShared, Missing, DanglingLink };
     struct Case {
         const char *name;
         Setup setup;
@@ -472,6 +472,7 @@ TEST_F(TextFile, FileSizeLimitFailsWithTheFileUntouched) {
         {"rewritten in place, shrinking", HardLinked, 50'001, 40'000},
         {"another owner's group-writable file", OthersGroupShared, 50'001, 56'000},
         {"new", Missing, 0, 36'000},
+        {"new, through a dangling symbolic link", DanglingLink, 0, 36'000},
     };
     testing::shareWithNobody(dir_);
     for (const auto &c : cases) {
@@ -485,7 +486,10 @@ TEST_F(TextFile, FileSizeLimitFailsWithTheFileUntouched) {
         auto p = d / "f.txt";
         const std::string old = numberedLines(c.oldSize);
         std::vector<std::string> names;
-        if (c.setup != Missing) {
+        if (c.setup == DanglingLink) {
+            fs::create_symlink("made.txt", p);
+            names.push_back("f.txt");
+        } else if (c.setup != Missing) {
             putFile(p, old);
             names.push_back("f.txt");
             if (c.setup == OthersGroupShared) {
@@ -508,7 +512,7 @@ TEST_F(TextFile, FileSizeLimitFailsWithTheFileUntouched) {
             return saveResult(p.string(), rope(numberedLines(c.newSize)));
         });
         EXPECT_EQ(result, "writeFile: resource exhausted (File too large)");
-        if (c.setup != Missing) {
+        if (c.setup != Missing && c.setup != DanglingLink) {
             EXPECT_TRUE(readFile(p) == old);
         }
         expectOnlyFiles(d, names);
