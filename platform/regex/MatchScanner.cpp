@@ -191,9 +191,10 @@ public:
         return b;
     }
 
-    // The next place an unanchored search can start at after p.
+    // The next place an unanchored search can start at after p. The window's end has no
+    // character of its own to step through.
     [[nodiscard]] Pos after(Pos p) const {
-        if (charStarts_.empty())
+        if (charStarts_.empty() || p.ch >= last_)
             return Pos{p.ch + 1, 0};
         const auto i = static_cast<std::size_t>(p.ch - first_);
         const auto bytes = static_cast<std::int64_t>(charStarts_[i + 1] - charStarts_[i]);

@@ -194,6 +194,37 @@ TEST(MatchScanner, EncodedLocaleMatchesThroughWindows) {
     }
 }
 
+// An encoding with characters of several bytes that is not UTF-8: positions then stand
+// inside characters too, and the stretch ends after the last one's last byte.
+TEST(MatchScanner, MultiByteLocaleMatchesThroughWindows) {
+    BuiltLocale eucJp("ja_JP", "EUC-JP");
+    LocaleGuard locale(eucJp.name().c_str());
+    ASSERT_TRUE(locale.ok()) << "localedef could not build " << eucJp.name();
+    const char *const kanji = "\xE6\x97\xA5";
+    std::vector<std::string> texts = {std::string("ab") + kanji + "x", kanji,
+                                      std::string("a") + kanji + "\n" + kanji};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20; ++round) {
+        static const char *const pieces[] = {"a", "b", "x", "\n", "\xE6\x97\xA5", "\xE2\x82\xAC"};
+        std::string s;
+        for (int i = static_cast<int>(rng() % 20); i > 0; --i)
+            s += pieces[rng() % std::size(pieces)];
+        texts.push_back(s);
+    }
+    for (const char *pattern : {"$", "x*", "", "a$", "\\b", "b.", ".", "(?<=a)b", "^."}) {
+        auto p = compilePattern(pattern);
+        ASSERT_TRUE(p.has_value()) << pattern;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const TextSubject text(texts[i], 2);
+            SCOPED_TRACE(testing::Message() << "/" << pattern << "/ on \"" << texts[i] << "\"");
+            MatchSession session(*p, 10s, i % 2 ? kTiny : ScanSizes{});
+            MatchScanner scan(session, text, 0, text.length());
+            EXPECT_EQ(scanned(scan, text.length(), false), expected(*p, text, 0, text.length()));
+            EXPECT_FALSE(session.exhausted());
+        }
+    }
+}
+
 TEST(MatchScanner, SpentBudgetEndsEveryScan) {
     LocaleGuard locale("C.UTF-8");
     // Each line costs the engine millions of steps and never matches; the budget runs out
