@@ -1,9 +1,9 @@
 // One incremental search step as a key in the Find dialog makes it: compiling the pattern,
 // scanning, moving and composing the frame. On a 100 MB text of words (with the window at
-// the top going forward, and at the end going backward), on 100 MB of lines of 30 "a", and
-// on a 10 MB single line. The counter "peak_mb" is how far a step raised the process's
-// resident memory above where it was before it, "cold_peak_mb" the same for a first step,
-// which finds no buffers kept from earlier ones.
+// the top going forward, and at the end going backward), on 100 MB of lines of 30 "a", on a
+// 10 MB single line, and on 1 MB of lines of 16 "a". The counter "peak_mb" is how far a
+// step raised the process's resident memory above where it was before it, "cold_peak_mb"
+// the same for a first step, which finds no buffers kept from earlier ones.
 #include "app/Commands.hpp"
 #include "app/Screen.hpp"
 #include "src/TermDraw.hpp"
@@ -88,6 +88,18 @@ const RopeText &oneLine() {
     return text;
 }
 
+// Short runs of "a": a nested repeat costs each start in a run many steps, but fewer than the
+// engine's own limit for one start, which a single long run would reach at once.
+const RopeText &aRuns() {
+    static const RopeText text = [] {
+        std::string s;
+        while (s.size() < 1'000'000)
+            s += std::string(16, 'a') + "\n";
+        return RopeText::fromValidUtf8(std::move(s));
+    }();
+    return text;
+}
+
 enum class Place { TopForward, EndBackward };
 
 // The Find dialog open on `text` with `pattern` typed, the point at the top or at the end.
@@ -150,6 +162,9 @@ void BM_ALines(benchmark::State &state, Place place, const char *pattern) {
 void BM_OneLine(benchmark::State &state, Place place, const char *pattern) {
     runStep(state, oneLine(), place, pattern);
 }
+void BM_ARuns(benchmark::State &state, Place place, const char *pattern) {
+    runStep(state, aRuns(), place, pattern);
+}
 
 #define STEP(fn, name, place, pattern)                                                             \
     BENCHMARK_CAPTURE(fn, name, place, pattern)->Unit(benchmark::kMillisecond)->MinTime(0.5)
@@ -166,6 +181,9 @@ STEP(BM_OneLine, x_star_top, Place::TopForward, "x*");
 STEP(BM_OneLine, x_star_end, Place::EndBackward, "x*");
 STEP(BM_OneLine, words_to_end_top, Place::TopForward, "(\\w+\\s?)+$");
 STEP(BM_OneLine, words_to_end_end, Place::EndBackward, "(\\w+\\s?)+$");
+// \K has the whole stretch matched in one engine call, which the budget must still end.
+STEP(BM_ARuns, keep_nested_top, Place::TopForward, "\\K(?:(a+)+b|x)");
+STEP(BM_ARuns, keep_nested_end, Place::EndBackward, "\\K(?:(a+)+b|x)");
 
 } // namespace
 } // namespace korvel

@@ -118,16 +118,27 @@ std::optional<CompiledPattern> compilePattern(std::string_view patternUtf8) {
             return std::nullopt;
         pattern = std::move(*encoded);
     }
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    compiled->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                       options, &error, &errorOffset, nullptr));
+    auto compile = [&pattern](std::uint32_t with) {
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
+                                         pattern.size(), with, &error, &errorOffset, nullptr);
+        // Without JIT support the interpreter runs the same code. A scan matches windows of a
+        // text with partial matching at each window's end.
+        if (code)
+            (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+        return code;
+    };
+    compiled->code.reset(compile(options));
     if (!compiled->code)
         return std::nullopt;
-    // Without JIT support the interpreter runs the same code. A scan matches windows of a
-    // text with partial matching at each window's end.
-    (void)pcre2_jit_compile(compiled->code.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     describe(*compiled, patternUtf8);
+    if (compiled->startDependent) {
+        // Without the callouts nothing could stop a scan of such a pattern part-way.
+        compiled->watched.reset(compile(options | PCRE2_AUTO_CALLOUT));
+        if (!compiled->watched)
+            return std::nullopt;
+    }
     return CompiledPattern(std::move(compiled));
 }
 

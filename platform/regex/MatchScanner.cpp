@@ -29,9 +29,11 @@ constexpr std::int64_t kNanosPerStep = 10;
 // Each byte copied for a scan adds to the budget: a plain scan of any length, at a fifth of a
 // nanosecond a byte or so, goes through; a slow pattern copies little.
 constexpr std::int64_t kBytesPerNano = 2;
-// The clock is read after this many calls or positions, whichever comes first.
+// The clock is read after this many calls or positions, whichever comes first; and inside a
+// call that has callouts, at every this many of them (one comes before every item).
 constexpr int kCallsPerCheck = 64;
 constexpr std::int64_t kPositionsPerCheck = 2048;
+constexpr int kCalloutsPerCheck = 1024;
 // Windows start small, since most scans stop within a screenful, and double as a scan goes
 // on (ScanSizes). Only a match that spans more than kMaxWindowBytes ends a scan early.
 constexpr std::size_t kMaxWindowBytes = std::size_t{64} << 20;
@@ -55,6 +57,14 @@ public:
             out_ = true;
     }
     void stop() { out_ = true; }
+    // At a callout inside an engine call: whether to abandon the call.
+    bool due() {
+        if (++callouts_ >= kCalloutsPerCheck) {
+            callouts_ = 0;
+            check();
+        }
+        return out_;
+    }
     void extend(std::chrono::nanoseconds more) {
         deadline_ = std::max(deadline_, Clock::now() + more);
         out_ = false;
@@ -77,8 +87,13 @@ private:
     Clock::time_point deadline_;
     int calls_ = 0;
     std::int64_t positions_ = 0;
+    int callouts_ = 0;
     bool out_ = false;
 };
+
+int abandonWhenDue(pcre2_callout_block *, void *budget) {
+    return static_cast<Budget *>(budget)->due() ? PCRE2_ERROR_CALLOUT : 0;
+}
 
 
 // A place in the text: a character and, where the locale's encoding gives it several bytes
@@ -261,6 +276,8 @@ struct MatchSession::Engine {
         : pattern(p), sizes(s), budget(allowance), memory(p.compiled().code.get()) {
         if (!memory.ok())
             budget.stop();
+        else if (code().watched)
+            pcre2_set_callout(memory.context.get(), &abandonWhenDue, &budget);
     }
 
     [[nodiscard]] const CompiledPattern::Compiled &code() const { return pattern.compiled(); }
@@ -271,7 +288,9 @@ struct MatchSession::Engine {
     MatchMemory memory;
 
     // A pattern that depends on where a search starts is matched as findAllMatches does, over
-    // the whole stretch at once; each stretch's matches are kept for every scan of it.
+    // the whole stretch at once; each stretch's matches are kept for every scan of it. Its
+    // engine calls can run long, so they use the code with callouts, which end them when the
+    // budget is spent.
     struct Listing {
         const MatchSubject *subject = nullptr;
         std::int64_t from = 0;
@@ -349,8 +368,10 @@ struct MatchScanner::Scan {
         if (window.last() < to)
             options |= PCRE2_PARTIAL_HARD;
         const std::string_view bytes = window.bytes();
-        return pcre2_match(code().code.get(), reinterpret_cast<PCRE2_SPTR>(bytes.data()),
-                           bytes.size(), start, options, engine.memory.data.get(), context);
+        const pcre2_code *compiled =
+            whole && code().watched ? code().watched.get() : code().code.get();
+        return pcre2_match(compiled, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(),
+                           start, options, engine.memory.data.get(), context);
     }
 
     [[nodiscard]] static std::uint32_t optionsOf(Mode mode) {
@@ -414,6 +435,8 @@ struct MatchScanner::Scan {
                     return std::nullopt;
                 continue;
             }
+            if (rc == PCRE2_ERROR_CALLOUT)
+                return std::nullopt; // abandoned once the budget was spent
             if (rc == PCRE2_ERROR_MATCHLIMIT && !whole) {
                 std::optional<Found> one = singly(p, next, mode);
                 if (one || budget.out())

@@ -46,7 +46,7 @@ struct ScanSizes {
 // The engine's working memory and the budget of one search step, shared by its scans: an
 // allowance of time, and a nanosecond more for every two bytes of text a scan copies, so
 // that a plain scan of any length goes through. Once the budget is spent every scan answers "no
-// further match".
+// further match", and an engine call that could go on for long is abandoned part-way.
 class MatchSession {
 public:
     MatchSession(const CompiledPattern &pattern, std::chrono::nanoseconds allowance,

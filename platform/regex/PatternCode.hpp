@@ -23,6 +23,10 @@ struct CompiledPattern::Compiled {
     // The pattern depends on where a search starts (\G, \K, backtracking verbs), so a scan
     // cannot resume at a later position than the engine itself would.
     bool startDependent = false;
+    // Such a pattern compiled again with a callout before every item: matched over a whole
+    // stretch in one engine call, it reaches one at every start position and after every
+    // item, where the call can be abandoned once the search step's time is up.
+    std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> watched{nullptr, &pcre2_code_free};
     // Characters before a search's start that lookbehinds and \b may inspect.
     std::int64_t lookbehind = 1;
 };

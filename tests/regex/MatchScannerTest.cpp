@@ -242,5 +242,23 @@ TEST(MatchScanner, SpentBudgetEndsEveryScan) {
     EXPECT_EQ(later.next(text.length()), std::nullopt);
 }
 
+// A pattern that depends on where a search starts is matched over the whole stretch in one
+// engine call, which must still end once the budget is spent, not at the stretch's end.
+TEST(MatchScanner, SpentBudgetAbandonsAWholeStretchCall) {
+    LocaleGuard locale("C.UTF-8");
+    // Every start in a run of "a" costs thousands of steps, under the engine's own limit for
+    // one start; the "x" at the end is a match.
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += std::string(12, 'a') + "\n";
+    const TextSubject text(lines + "x", 4096);
+    auto p = compilePattern("\\K(?:(a+)+b|x)");
+    ASSERT_TRUE(p.has_value());
+    MatchSession session(*p, -1h); // spent long before the scan
+    MatchScanner scan(session, text, 0, text.length());
+    EXPECT_EQ(scan.next(text.length()), std::nullopt);
+    EXPECT_TRUE(session.exhausted());
+}
+
 } // namespace
 } // namespace korvel
