@@ -83,6 +83,15 @@ std::int64_t numberColumnWidth(const EditorState &s) {
     return decimalDigits(newlineCount(currentBuffer(s).text)) + 1;
 }
 
+TextAreaLines textAreaLines(const Buffer &b) {
+    const RopeText &text = b.text;
+    const auto [top, end] = visibleLines(b);
+    // A final newline ends the last line; the empty line after it is not drawn.
+    const bool endsWithNewline = text.at(ropeLength(text) - 1) == U'\n';
+    const std::int64_t drawable = newlineCount(text) + (endsWithNewline ? 0 : 1);
+    return {top, std::max(top, std::min(end, drawable)), std::max<std::int64_t>(b.window.width, 0)};
+}
+
 TermImage lineNumberColumn(const EditorState &s) {
     if (!s._esOptions._optShowLineNumbers)
         return voidImage();
@@ -203,18 +212,14 @@ TermImage textArea(const EditorState &s) {
     const Buffer &b = currentBuffer(s);
     const RopeText &text = b.text;
     const std::int64_t width = b.window.width;
-    auto [top, end] = visibleLines(b);
-    // A final newline ends the last line; the empty line after it is not drawn.
-    const bool endsWithNewline = text.at(ropeLength(text) - 1) == U'\n';
-    const std::int64_t drawable = newlineCount(text) + (endsWithNewline ? 0 : 1);
-    end = std::max(top, std::min(end, drawable));
+    const auto [top, end, cut] = textAreaLines(b);
     if (top == end)
         return drawUtf8Text(std::string(), text.lineStart(top), {}, {}, width);
     const std::int64_t from = text.lineStart(top);
     const std::int64_t to = end <= newlineCount(text) ? text.lineStart(end) : ropeLength(text);
     const auto ranges = b.selectionRanges.meeting(from, to);
     const auto spans = meeting(b.colorSpans, from, to);
-    VisibleText v = visibleText(text, top, end, from, to, width);
+    VisibleText v = visibleText(text, top, end, from, to, cut);
     if (!v.cut || (ranges.empty() && spans.empty()))
         return drawUtf8Text(std::move(v.utf8), from, ranges, spans, width);
     // Below a cut line one call would shift every offset by the characters cut, so each

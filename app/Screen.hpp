@@ -17,6 +17,15 @@ namespace korvel {
 // Width of the number column, gap included: 0 when the numbers are off.
 [[nodiscard]] std::int64_t numberColumnWidth(const EditorState &s);
 
+// What the text area draws of a buffer: the lines [top, end), each cut to its first `width`
+// characters. The search marks the matches on these.
+struct TextAreaLines {
+    std::int64_t top = 0;
+    std::int64_t end = 0;
+    std::int64_t width = 0;
+};
+[[nodiscard]] TextAreaLines textAreaLines(const Buffer &b);
+
 [[nodiscard]] TermImage lineNumberColumn(const EditorState &s);
 // The visible lines, not yet shifted right of the number column.
 [[nodiscard]] TermImage textArea(const EditorState &s);

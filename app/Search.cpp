@@ -6,6 +6,7 @@
 // to, and the matches on the lines the frame will draw. Those few are the buffer's
 // selection ranges; nothing else reads them while the dialog is open.
 #include "app/Commands.hpp"
+#include "app/Screen.hpp"
 
 #include "platform/regex/CompiledPattern.hpp"
 #include "platform/regex/MatchScanner.hpp"
@@ -64,20 +65,16 @@ bool meets(const ScanMatch &m, const DrawnLine &line) {
     return m.start < line.end && m.end > line.start;
 }
 
-// The lines the frame shows of b's window, as the screen composition picks them.
+// The lines the text area draws of b's window.
 std::vector<DrawnLine> drawnLines(const Buffer &b) {
     const RopeText &t = b.text;
     const std::int64_t newlines = newlineCount(t);
-    const std::int64_t top = std::max<std::int64_t>(b.window.top, 0);
-    const bool endsWithNewline = t.at(ropeLength(t) - 1) == U'\n';
-    const std::int64_t end = std::min(
-        {newlines + 1, b.window.top + b.window.height, newlines + (endsWithNewline ? 0 : 1)});
-    const std::int64_t width = std::max<std::int64_t>(b.window.width, 0);
+    const TextAreaLines drawn = textAreaLines(b);
     std::vector<DrawnLine> lines;
-    for (std::int64_t i = top; i < end; ++i) {
+    for (std::int64_t i = drawn.top; i < drawn.end; ++i) {
         const std::int64_t start = t.lineStart(i);
         const std::int64_t stop = i < newlines ? t.lineStart(i + 1) - 1 : ropeLength(t);
-        lines.push_back({start, start + std::min(stop - start, width)});
+        lines.push_back({start, start + std::min(stop - start, drawn.width)});
     }
     return lines;
 }

@@ -223,18 +223,16 @@ EditorState referenceStep(const EditorState &s, bool mayWrap = true) {
     return r;
 }
 
-// The ranges the frame can show: those meeting a drawn line's first `width` characters (an
-// empty one anywhere from the line's start to there).
+// The ranges the frame can show: those meeting a drawn line's drawn characters (an empty one
+// anywhere from the line's start to there).
 std::vector<Range> onScreen(const Buffer &b) {
     const RopeText &t = b.text;
-    const bool endsWithNewline = t.at(t.length() - 1) == U'\n';
-    const std::int64_t end = std::min({t.newlines() + 1, b.window.top + b.window.height,
-                                       t.newlines() + (endsWithNewline ? 0 : 1)});
+    const TextAreaLines area = textAreaLines(b);
     std::vector<Range> lines;
-    for (std::int64_t line = std::max<std::int64_t>(b.window.top, 0); line < end; ++line) {
+    for (std::int64_t line = area.top; line < area.end; ++line) {
         const std::int64_t start = t.lineStart(line);
         const std::int64_t stop = line < t.newlines() ? t.lineStart(line + 1) - 1 : t.length();
-        lines.emplace_back(start, start + std::min(stop - start, b.window.width));
+        lines.emplace_back(start, start + std::min(stop - start, area.width));
     }
     std::vector<Range> kept;
     for (const Range &r : b.selectionRanges) {
@@ -333,6 +331,31 @@ TEST_F(Search, DenseMatchesKeepOnlyWhatTheWindowShows) {
             EXPECT_LE(currentBuffer(r).selectionRanges.size(),
                       static_cast<std::size_t>(2 * w.height * (w.width + 1)));
         }
+    }
+}
+
+// The highlights are the matches on the lines the text area draws, however the window lies.
+TEST_F(Search, HighlightsFollowTheDrawnLines) {
+    struct Case {
+        const char *name;
+        const char *marked;
+        Window window;
+        std::vector<Range> ranges;
+    } cases[] = {
+        // The top counts as line 0, and the window's whole height is drawn from there.
+        {"top above the first line", "|ab\nab\nab\nab\n", Window{-2, 8, 3},
+         {{1, 2}, {4, 5}, {7, 8}}},
+        {"lines cut to the width", "|ab\nab\nab\nab\n", Window{0, 1, 4}, {}},
+        {"no empty line drawn after the final newline", "ab\nab\n|ab\nab\n", Window{2, 8, 5},
+         {{7, 8}, {10, 11}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorState s = run(findForward, stateWith(bufferWith(c.marked, c.window)));
+        s.esDialog->dText = lazyFromString("b");
+        const EditorState r = run(incrementalSearch, s);
+        expectSameStep(s, r);
+        EXPECT_EQ(currentBuffer(r).selectionRanges, c.ranges);
     }
 }
 
