@@ -103,6 +103,52 @@ void BM_SmallChanges(benchmark::State &state) {
 }
 BENCHMARK(BM_SmallChanges)->Unit(benchmark::kMicrosecond);
 
+// Highlighted words scattered over the text (search matches, say) that move every frame:
+// each changed stretch takes a jump and an attribute change, in and out of the highlight,
+// so the writer weighs motions and attribute changes at nearly every cell it writes.
+TermPicture highlightedScreen(unsigned seed) {
+    const TextAttr marks[] = {
+        withBackground(defaultAttr(), CellColor::palette(226)),
+        withStyle(withForeground(withBackground(defaultAttr(), blue), CellColor::palette(231)),
+                  kBold),
+        withStyle(defaultAttr(), kReverseVideo),
+    };
+    TermPicture picture = textScreen(0);
+    std::uint32_t r = seed;
+    auto next = [&r](std::uint32_t n) {
+        r = r * 1664525u + 1013904223u;
+        return (r >> 8) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const auto y = static_cast<std::int64_t>(next(kHeight - 1));
+        const auto x = static_cast<std::int64_t>(5 + next(kWidth - 10));
+        const std::string word = "match" + std::string(next(3), 'x');
+        picture.layers.insert(picture.layers.begin(),
+                              shiftImage(x, y, textImage(marks[next(3)], word)));
+    }
+    return picture;
+}
+
+void BM_ScatteredHighlights(benchmark::State &state) {
+    FrameWriter writer = xtermWriter();
+    const CellGrid a = rasterise(highlightedScreen(1), kWidth, kHeight);
+    const CellGrid b = rasterise(highlightedScreen(2), kWidth, kHeight);
+    std::string out;
+    writer.render(CellGrid{}, a, {true, 6, 10}, out);
+    std::int64_t bytes = 0, frames = 0;
+    bool atA = true;
+    for (auto _ : state) {
+        out.clear();
+        writer.render(atA ? a : b, atA ? b : a, {true, 6, 10}, out);
+        atA = !atA;
+        bytes += static_cast<std::int64_t>(out.size());
+        ++frames;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_ScatteredHighlights)->Unit(benchmark::kMicrosecond);
+
 // The three steps of a frame on their own, to see where its time goes.
 void BM_ComposeOnly(benchmark::State &state) {
     for (auto _ : state) {
