@@ -19,6 +19,18 @@ constexpr std::int64_t kBridgeCells = 4;
 // there took at least this many bytes.
 constexpr std::int64_t kSaveWorth = 12;
 
+// The styles a cell can have, in the order their capabilities are sent.
+constexpr TextStyle kStyleBits = 0x7F;
+constexpr std::pair<TextStyle, std::string TermCaps::*> kStyleCaps[] = {
+    {kBold, &TermCaps::bold},
+    {kUnderline, &TermCaps::underline},
+    {kReverseVideo, &TermCaps::reverse},
+    {kBlink, &TermCaps::blink},
+    {kDim, &TermCaps::dim},
+    {kItalic, &TermCaps::italic},
+    {kStandout, &TermCaps::standout},
+};
+
 bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
@@ -50,7 +62,12 @@ FrameWriter::FrameWriter(TermCaps caps)
     : caps_(std::move(caps)), motions_(caps_), csr_(caps_.csr, 2), indn_(caps_.indn, 1),
       rin_(caps_.rin, 1), il_(caps_.il, 1), dl_(caps_.dl, 1),
       // DECSC and DECRC save and restore the rendition with the place.
-      restoreBringsAttr_(caps_.sc == "\x1b" "7" && caps_.rc == "\x1b" "8") {}
+      restoreBringsAttr_(caps_.sc == "\x1b" "7" && caps_.rc == "\x1b" "8") {
+    for (std::size_t bits = 0; bits < styleBytes_.size(); ++bits)
+        for (const auto &[bit, cap] : kStyleCaps)
+            if ((bits & bit) != 0)
+                styleBytes_[bits] += (caps_.*cap).size();
+}
 
 void FrameWriter::forget() {
     cursorVisible_ = true;
@@ -79,11 +96,7 @@ bool FrameWriter::moveTo(std::int64_t column, std::int64_t row, std::string &out
         // bring the saved attribute: weigh what the cell then needs.
         const Motion on = motions_.plan(true, slot_.column, slot_.row, column, row);
         auto change = [&](const TextAttr *from) -> std::size_t {
-            if (!next || (from && sameAttr(*from, *next)))
-                return 0;
-            attrScratch_.clear();
-            attrChange(from, *next, attrScratch_);
-            return attrScratch_.size();
+            return !next || (from && *from == *next) ? 0 : attrStep(from, *next).bytes;
         };
         const TextAttr *now = attrKnown_ ? &attr_ : nullptr;
         const TextAttr *after = restoreBringsAttr_ ? &slot_.attr : now;
@@ -128,55 +141,58 @@ void FrameWriter::noteTarget(const std::string &out) {
 }
 
 void FrameWriter::setAttr(const TextAttr &attr, std::string &out) {
-    if (attrKnown_ && sameAttr(attr_, attr))
+    if (attrKnown_ && attr_ == attr)
         return;
-    attrChange(attrKnown_ ? &attr_ : nullptr, attr, out);
+    appendAttr(attrStep(attrKnown_ ? &attr_ : nullptr, attr), attr, out);
     attr_ = attr;
     attrKnown_ = true;
 }
 
-void FrameWriter::attrChange(const TextAttr *from, const TextAttr &attr, std::string &out) const {
-    const std::pair<TextStyle, const std::string *> styles[] = {
-        {kBold, &caps_.bold},
-        {kUnderline, &caps_.underline},
-        {kReverseVideo, &caps_.reverse},
-        {kBlink, &caps_.blink},
-        {kDim, &caps_.dim},
-        {kItalic, &caps_.italic},
-        {kStandout, &caps_.standout},
-    };
-    auto addStyles = [&](TextStyle bits, std::string &to) {
-        for (const auto &[bit, cap] : styles)
-            if ((bits & bit) != 0)
-                to += *cap;
-    };
+FrameWriter::AttrStep FrameWriter::attrStep(const TextAttr *from, const TextAttr &attr) const {
+    auto fgBytes = [&](bool set) { return set ? caps_.foreground[attr.fg->value].size() : 0; };
+    auto bgBytes = [&](bool set) { return set ? caps_.background[attr.bg->value].size() : 0; };
     // From scratch: reset, then every style and colour.
-    std::string full = caps_.sgr0;
-    addStyles(attr.style, full);
-    if (attr.fg)
-        full += caps_.foreground[attr.fg->value];
-    if (attr.bg)
-        full += caps_.background[attr.bg->value];
+    AttrStep full{.reset = true,
+                  .op = false,
+                  .styles = attr.style,
+                  .fg = attr.fg.has_value(),
+                  .bg = attr.bg.has_value(),
+                  .bytes = 0};
+    full.bytes = caps_.sgr0.size() + styleBytes_[full.styles & kStyleBits] + fgBytes(full.fg) +
+                 bgBytes(full.bg);
     // From the current attribute: styles can only be added, a colour that goes back to the
     // default takes op, which resets both colours.
     if (from && (attr.style & from->style) == from->style) {
-        std::string change;
-        addStyles(static_cast<TextStyle>(attr.style & ~from->style), change);
         const bool toDefault = (from->fg && !attr.fg) || (from->bg && !attr.bg);
         if (!toDefault || !caps_.op.empty()) {
-            if (toDefault)
-                change += caps_.op;
-            if (attr.fg && (toDefault || attr.fg != from->fg))
-                change += caps_.foreground[attr.fg->value];
-            if (attr.bg && (toDefault || attr.bg != from->bg))
-                change += caps_.background[attr.bg->value];
-            if (change.size() < full.size()) {
-                out += change;
-                return;
-            }
+            AttrStep change{.reset = false,
+                            .op = toDefault,
+                            .styles = static_cast<TextStyle>(attr.style & ~from->style),
+                            .fg = attr.fg && (toDefault || attr.fg != from->fg),
+                            .bg = attr.bg && (toDefault || attr.bg != from->bg),
+                            .bytes = 0};
+            change.bytes = styleBytes_[change.styles & kStyleBits] +
+                           (toDefault ? caps_.op.size() : 0) + fgBytes(change.fg) +
+                           bgBytes(change.bg);
+            if (change.bytes < full.bytes)
+                return change;
         }
     }
-    out += full;
+    return full;
+}
+
+void FrameWriter::appendAttr(const AttrStep &step, const TextAttr &attr, std::string &out) const {
+    if (step.reset)
+        out += caps_.sgr0;
+    for (const auto &[bit, cap] : kStyleCaps)
+        if ((step.styles & bit) != 0)
+            out += caps_.*cap;
+    if (step.op)
+        out += caps_.op;
+    if (step.fg)
+        out += caps_.foreground[attr.fg->value];
+    if (step.bg)
+        out += caps_.background[attr.bg->value];
 }
 
 void FrameWriter::putCell(const PackedCell &cell, const CellGrid &grid, std::string &out,

@@ -6,6 +6,7 @@
 #include "platform/term/RowMoves.hpp"
 #include "platform/term/TermCaps.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,14 @@ private:
     };
     // Bytes of a capability sequence, counted or appended (`out` null: counted only).
     struct Sink;
+    // A change of attribute: a reset or not, the styles to add, op, then either colour.
+    struct AttrStep {
+        bool reset;
+        bool op;
+        TextStyle styles;
+        bool fg, bg;
+        std::size_t bytes;
+    };
 
     // A place the cursor jumped to in this frame, and the output just before the cell's
     // character there, with the attribute then in force.
@@ -75,8 +84,10 @@ private:
     [[nodiscard]] bool slotUsable() const;
     bool bridgeGap(const PackedCell *row, std::int64_t x, std::int64_t y, std::string &out);
     void setAttr(const TextAttr &attr, std::string &out);
-    // The bytes from the attribute `from` (null: not known) to `attr`.
-    void attrChange(const TextAttr *from, const TextAttr &attr, std::string &out) const;
+    // The shortest way from the attribute `from` (null: not known) to `attr`, weighed by
+    // lengths alone; appendAttr then writes it.
+    [[nodiscard]] AttrStep attrStep(const TextAttr *from, const TextAttr &attr) const;
+    void appendAttr(const AttrStep &step, const TextAttr &attr, std::string &out) const;
     // Writes a cell of `grid` (which holds its marks); `jumped`: reached by a motion.
     void putCell(const PackedCell &cell, const CellGrid &grid, std::string &out, bool jumped);
     // The bytes of a move of rows through the scroll region or through deleted and inserted
@@ -99,6 +110,8 @@ private:
 
     // DECSC and DECRC: the restore brings back the attribute saved with the place.
     bool restoreBringsAttr_;
+    // The bytes of each set of styles (TextStyle bits), sent one capability each.
+    std::array<std::size_t, 128> styleBytes_{};
 
     bool cursorVisible_ = true;
     bool placeKnown_ = false;
@@ -118,7 +131,6 @@ private:
     std::int64_t targetColumn_ = -1;
     std::int64_t targetRow_ = -1;
     std::vector<Mark> marks_;
-    mutable std::string attrScratch_;
 
     // The save slot across frames: what it holds; the jumps of this frame and the places of
     // those of the frame before; the end of this frame's last restore in the output (a save
