@@ -132,7 +132,7 @@ bool FrameWriter::slotUsable() const {
     // Without a restore that brings the saved attribute back, only a place saved with the
     // attribute now in force will do: the restore may bring it back, or may not.
     return slot_.known && !caps_.rc.empty() &&
-           (restoreBringsAttr_ || (attrKnown_ && sameAttr(slot_.attr, attr_)));
+           (restoreBringsAttr_ || (attrKnown_ && slot_.attr == attr_));
 }
 
 void FrameWriter::noteTarget(const std::string &out) {
@@ -314,7 +314,7 @@ std::int64_t FrameWriter::moveRows(const RowMove &move, std::int64_t height,
 
 void FrameWriter::applyMoves(const CellGrid &shown, const CellGrid &next, std::string &out) {
     const std::int64_t height = next.height;
-    const bool defaultNow = attrKnown_ && sameAttr(attr_, TextAttr{});
+    const bool defaultNow = attrKnown_ && attr_ == defaultAttr();
     // Rows the terminal brings in are filled with the current background: the default one.
     const auto reset = static_cast<std::int64_t>(defaultNow ? 0 : caps_.sgr0.size());
     RowPlan plan = planRowMoves(shown, next, [&](const RowMove &m) {
@@ -407,7 +407,7 @@ void FrameWriter::returnToTarget(const CursorRequest &cursor, std::string &out) 
         if (slotFree && caps_.sc.size() + caps_.rc.size() < plan(cursor.column, cursor.row).bytes) {
             for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
                 if (mark->offset < restoredAt_ ||
-                    (!restoreBringsAttr_ && !(attrKnown_ && sameAttr(mark->attr, attr_))))
+                    (!restoreBringsAttr_ && !(attrKnown_ && mark->attr == attr_)))
                     continue;
                 out.insert(mark->offset, caps_.sc);
                 out += caps_.rc;
@@ -454,7 +454,7 @@ const FrameWriter::Jump *FrameWriter::placeToSave() const {
 void FrameWriter::saveForNextFrame(std::string &out) {
     const Jump *j = placeToSave();
     slotFresh_ = j && !(slot_.known && slot_.column == j->column && slot_.row == j->row &&
-                        sameAttr(slot_.attr, j->attr));
+                        slot_.attr == j->attr);
     if (slotFresh_) {
         out.insert(j->offset, caps_.sc);
         slot_ = Slot{true, j->column, j->row, j->attr};

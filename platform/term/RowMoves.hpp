@@ -20,10 +20,6 @@ struct RowMove {
     bool operator==(const RowMove &) const = default;
 };
 
-[[nodiscard]] inline bool sameAttr(const TextAttr &a, const TextAttr &b) {
-    return a.style == b.style && a.fg == b.fg && a.bg == b.bg;
-}
-
 // The bytes a terminal takes to make a move, or -1 when it cannot make it.
 using RowMoveCost = std::function<std::int64_t(const RowMove &)>;
 
