@@ -156,18 +156,6 @@ void ParamCap::append(std::string &out, std::int64_t a, std::int64_t b) const {
     }
 }
 
-std::string TermCaps::moveTo(std::int64_t column, std::int64_t row) const {
-    const char *s = tiparm(cup.c_str(), static_cast<int>(row), static_cast<int>(column));
-    return s ? std::string(s) : std::string();
-}
-
-std::string TermCaps::expand(const std::string &cap, std::int64_t value) {
-    if (cap.empty())
-        return {};
-    const char *s = tiparm(cap.c_str(), static_cast<int>(value));
-    return s ? std::string(s) : std::string();
-}
-
 int TermCaps::colourNumber(CellColor c) const {
     int index = c.value;
     if (colors >= 256)

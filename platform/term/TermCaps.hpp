@@ -55,10 +55,6 @@ struct TermCaps {
     std::array<std::string, 256> foreground; // setaf for each colour of a cell
     std::array<std::string, 256> background;
 
-    // The cursor motion to a 0-based column and row.
-    [[nodiscard]] std::string moveTo(std::int64_t column, std::int64_t row) const;
-    // A capability with one numeric parameter expanded, or "" when the entry lacks it.
-    [[nodiscard]] static std::string expand(const std::string &cap, std::int64_t value);
     // The colour number the terminal shows a cell colour as, or -1 when it has no colours.
     [[nodiscard]] int colourNumber(CellColor c) const;
 };

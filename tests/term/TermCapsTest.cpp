@@ -1,3 +1,4 @@
+#include "platform/term/CursorMotions.hpp"
 #include "platform/term/TermCaps.hpp"
 #include "platform/term/TermInfo.hpp"
 
@@ -40,7 +41,11 @@ TEST(TermCaps, ColoursAreSentAsTheEntryDescribesThem) {
     TermCaps xterm = loadTermCaps();
     EXPECT_EQ(xterm.foreground[196], "\x1b[38;5;196m");
     EXPECT_EQ(xterm.background[1], "\x1b[41m");
-    EXPECT_EQ(xterm.moveTo(4, 2), "\x1b[3;5H");
+    // From a place not known, the motion to a cell is cup with its row and column.
+    const CursorMotions motions(xterm);
+    std::string motion;
+    motions.emit(motions.plan(false, 0, 0, 4, 2), 0, 0, 4, 2, motion);
+    EXPECT_EQ(motion, "\x1b[3;5H");
     loadTerminfo("linux", 1);
     TermCaps console = loadTermCaps();
     EXPECT_EQ(console.foreground[196], "\x1b[31m");
