@@ -14,19 +14,13 @@ std::string step(const std::string &cap) {
     return cap.find('\n') == std::string::npos ? cap : std::string();
 }
 
-void repeat(std::string &out, const std::string &step, std::int64_t times) {
-    for (std::int64_t i = 0; i < times; ++i)
-        out += step;
-}
-
 } // namespace
 
 CursorMotions::CursorMotions(const TermCaps &caps)
     : cup_(caps.cup, 2), cub_(caps.cub, 1), cuf_(caps.cuf, 1), cuu_(caps.cuu, 1),
       cud_(caps.cud, 1), hpa_(caps.hpa, 1), vpa_(caps.vpa, 1), home_(caps.home),
-      cub1s_(step(caps.cub1)), cuf1s_(step(caps.cuf1)), cuu1s_(step(caps.cuu1)),
-      cud1s_(step(caps.cud1)), crs_(step(caps.cr)), cub1_(cub1s_.size()), cuf1_(cuf1s_.size()),
-      cuu1_(cuu1s_.size()), cud1_(cud1s_.size()), cr_(crs_.size()) {}
+      cub1_(step(caps.cub1)), cuf1_(step(caps.cuf1)), cuu1_(step(caps.cuu1)),
+      cud1_(step(caps.cud1)), cr_(step(caps.cr)) {}
 
 CursorMotions::Motion CursorMotions::plan(bool known, std::int64_t fromColumn,
                                           std::int64_t fromRow, std::int64_t column,
@@ -55,11 +49,11 @@ CursorMotions::Motion CursorMotions::plan(bool known, std::int64_t fromColumn,
         }
     };
     // Along one axis: single steps, a counted step, or the absolute row or column.
-    auto along = [](Part &p, std::int64_t d, std::size_t forward, std::size_t back,
+    auto along = [](Part &p, std::int64_t d, const std::string &forward, const std::string &back,
                     const ParamCap &more, const ParamCap &less, const ParamCap &absolute,
                     std::int64_t to) {
         const auto n = static_cast<std::size_t>(std::abs(d));
-        const std::size_t one = d > 0 ? forward : back;
+        const std::size_t one = (d > 0 ? forward : back).size();
         if (one > 0 && n <= kMaxSteps)
             p.offer(Step::Ones, n * one);
         p.offer(Step::Count, (d > 0 ? more : less).size(std::abs(d)));
@@ -74,13 +68,14 @@ CursorMotions::Motion CursorMotions::plan(bool known, std::int64_t fromColumn,
     }
     if (dx != 0) {
         along(h, dx, cuf1_, cub1_, cuf_, cub_, hpa_, column);
-        if (cr_ > 0 && column == 0)
-            h.offer(Step::Return, cr_);
-        if (cr_ > 0 && column > 0) {
-            if (cuf1_ > 0 && column <= kMaxSteps)
-                h.offer(Step::ReturnOnes, cr_ + static_cast<std::size_t>(column) * cuf1_);
+        const std::size_t cr = cr_.size();
+        if (cr > 0 && column == 0)
+            h.offer(Step::Return, cr);
+        if (cr > 0 && column > 0) {
+            if (!cuf1_.empty() && column <= kMaxSteps)
+                h.offer(Step::ReturnOnes, cr + static_cast<std::size_t>(column) * cuf1_.size());
             if (cuf_.present())
-                h.offer(Step::ReturnCount, cr_ + cuf_.size(column));
+                h.offer(Step::ReturnCount, cr + cuf_.size(column));
         }
         if (h.step == Step::None)
             return best;
@@ -110,21 +105,21 @@ void CursorMotions::emit(const Motion &m, std::int64_t fromColumn, std::int64_t 
                         const std::string &back, const ParamCap &more, const ParamCap &less,
                         const ParamCap &absolute, std::int64_t to) {
         if (step == Step::Ones)
-            repeat(out, d > 0 ? forward : back, std::abs(d));
+            appendRepeated(out, d > 0 ? forward : back, std::abs(d));
         else if (step == Step::Count)
             (d > 0 ? more : less).append(out, std::abs(d));
         else if (step == Step::Absolute)
             absolute.append(out, to);
     };
-    along(m.vertical, row - fromRow, cud1s_, cuu1s_, cud_, cuu_, vpa_, row);
+    along(m.vertical, row - fromRow, cud1_, cuu1_, cud_, cuu_, vpa_, row);
     if (m.horizontal == Step::Return) {
-        out += crs_;
+        out += cr_;
     } else if (m.horizontal == Step::ReturnOnes || m.horizontal == Step::ReturnCount) {
-        out += crs_;
-        along(m.horizontal == Step::ReturnOnes ? Step::Ones : Step::Count, column, cuf1s_,
-              cub1s_, cuf_, cub_, hpa_, column);
+        out += cr_;
+        along(m.horizontal == Step::ReturnOnes ? Step::Ones : Step::Count, column, cuf1_,
+              cub1_, cuf_, cub_, hpa_, column);
     } else {
-        along(m.horizontal, column - fromColumn, cuf1s_, cub1s_, cuf_, cub_, hpa_, column);
+        along(m.horizontal, column - fromColumn, cuf1_, cub1_, cuf_, cub_, hpa_, column);
     }
 }
 

@@ -33,9 +33,14 @@ public:
 
 private:
     ParamCap cup_, cub_, cuf_, cuu_, cud_, hpa_, vpa_;
-    // Home, and the single steps that can serve as motions and their lengths (0: not usable).
-    std::string home_, cub1s_, cuf1s_, cuu1s_, cud1s_, crs_;
-    std::size_t cub1_, cuf1_, cuu1_, cud1_, cr_;
+    // Home, and the single steps that can serve as motions (empty: not usable).
+    std::string home_, cub1_, cuf1_, cuu1_, cud1_, cr_;
 };
+
+// Appends `step` `times` times: single steps, and lines inserted or deleted one by one.
+inline void appendRepeated(std::string &out, const std::string &step, std::int64_t times) {
+    for (std::int64_t i = 0; i < times; ++i)
+        out += step;
+}
 
 } // namespace korvel

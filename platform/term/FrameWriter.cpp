@@ -35,11 +35,6 @@ bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-void repeat(std::string &out, const std::string &step, std::int64_t times) {
-    for (std::int64_t i = 0; i < times; ++i)
-        out += step;
-}
-
 } // namespace
 
 struct FrameWriter::Sink {
@@ -49,7 +44,7 @@ struct FrameWriter::Sink {
     void put(const std::string &s, std::int64_t times = 1) {
         bytes += static_cast<std::int64_t>(s.size()) * times;
         if (out)
-            repeat(*out, s, times);
+            appendRepeated(*out, s, times);
     }
     void put(const ParamCap &cap, std::int64_t a, std::int64_t b = 0) {
         bytes += static_cast<std::int64_t>(cap.size(a, b));
