@@ -39,8 +39,6 @@ public:
     // Forgets what the terminal shows (after something else wrote to it).
     void forget();
 
-    [[nodiscard]] const TermCaps &caps() const { return caps_; }
-
 private:
     using Motion = CursorMotions::Motion;
     // Where the terminal's cursor stood, with which attribute, at a place in the output.

@@ -38,7 +38,8 @@ protected:
         return out;
     }
 
-    FrameWriter writer{loadCaps()};
+    TermCaps caps = loadCaps();
+    FrameWriter writer{caps};
     TermModel model{kWidth, kHeight};
     CellGrid shown; // nothing known yet
 
@@ -134,7 +135,7 @@ TEST_F(FrameWriterTest, ResizedFrameIsDrawnWhole) {
     CellGrid next = rasterise(picture({textImage(defaultAttr(), "after")}), kWidth - 5, kHeight);
     std::string out;
     writer.render(shown, next, {true, 0, 0}, out);
-    EXPECT_EQ(out.find("\x1b[H\x1b[2J"), std::string(writer.caps().sgr0).size());
+    EXPECT_EQ(out.find("\x1b[H\x1b[2J"), std::string(caps.sgr0).size());
     TermModel fresh{kWidth - 5, kHeight};
     fresh.feed(out);
     EXPECT_EQ(test::compareWithGrid(fresh, next), "");
@@ -151,12 +152,12 @@ TEST_F(FrameWriterTest, KeepsTheAttributeAndPlaceAcrossFrames) {
     // Only the figure changes: a motion, the digit in the attribute still in force, and
     // the cursor's saved place restored; no reset, no attribute.
     std::string out = show(screen("typed", "6"), {true, 5, 1});
-    EXPECT_EQ(out.find(writer.caps().sgr0), std::string::npos);
+    EXPECT_EQ(out.find(caps.sgr0), std::string::npos);
     EXPECT_EQ(out.find("\x1b[48"), std::string::npos);
     EXPECT_LE(out.size(), 12u) << out;
     // A character typed at the cursor: no motion before it.
     out = show(screen("typedx", "7"), {true, 6, 1});
-    EXPECT_EQ(out.rfind(writer.caps().sgr0 + "x", 0), 0u) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.rfind(caps.sgr0 + "x", 0), 0u) << ::testing::PrintToString(out);
     // Motions from a known place are the shortest the entry offers.
     EXPECT_EQ(show(screen("typedx", "7"), {true, 2, 1}), "\b\b\b\b");
     EXPECT_EQ(show(screen("typedx", "7"), {true, 0, 1}), "\r");
@@ -168,7 +169,7 @@ TEST_F(FrameWriterTest, AddsStylesAndColoursWithoutAReset) {
     show(picture({textImage(kRed, "abc")}), {true, 9, 0});
     std::string out = show(
         picture({textImage(withBackground(withStyle(kRed, kBold), blue), "abc")}), {true, 9, 0});
-    EXPECT_EQ(out.find(writer.caps().sgr0), std::string::npos) << out;
+    EXPECT_EQ(out.find(caps.sgr0), std::string::npos) << out;
     // A colour back to the default with the other kept: op where that is shorter.
     show(picture(
              {textImage(withBackground(withStyle(kRed, kBold), CellColor::palette(251)), "abc")}),
@@ -176,7 +177,7 @@ TEST_F(FrameWriterTest, AddsStylesAndColoursWithoutAReset) {
     show(picture({textImage(withStyle(kRed, kBold), "abc")}), {true, 9, 0});
     // Dropping a style takes a reset.
     out = show(picture({textImage(kRed, "abc")}), {true, 9, 0});
-    EXPECT_NE(out.find(writer.caps().sgr0), std::string::npos) << out;
+    EXPECT_NE(out.find(caps.sgr0), std::string::npos) << out;
 }
 
 // The terminal types the editor must work on; the same entries without inserted and deleted
