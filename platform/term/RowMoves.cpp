@@ -134,20 +134,6 @@ public:
             place[i] = inPlace(r, std::min(kRowLimit, moved[i] + kMatchLimit));
             gains[i] = moved[i] < place[i];
         }
-        std::vector<std::int64_t> sumPlace(1, 0), sumMoved(1, 0);
-        for (std::size_t i = 0; i < rows; ++i) {
-            sumPlace.push_back(sumPlace.back() + place[i]);
-            sumMoved.push_back(sumMoved.back() + moved[i]);
-        }
-        auto range = [](const std::vector<std::int64_t> &sum, std::int64_t a, std::int64_t b) {
-            return sum[static_cast<std::size_t>(b + 1)] - sum[static_cast<std::size_t>(a)];
-        };
-        auto blankRange = [&](std::int64_t a, std::int64_t b) {
-            std::int64_t total = 0;
-            for (std::int64_t r = a; r <= b; ++r)
-                total += overBlank(r);
-            return total;
-        };
         // Runs of rows that gain from the shift.
         std::vector<std::pair<std::int64_t, std::int64_t>> runs;
         for (std::int64_t r = 0; r < height_; ++r)
@@ -163,6 +149,31 @@ public:
         auto inexact = [&](std::int64_t r) {
             return r >= 0 && r < height_ && moved[static_cast<std::size_t>(r)] > 0;
         };
+        auto reachesTo = [&](std::int64_t e, std::int64_t runEnd) {
+            return e == runEnd || inexact(e) || inexact(shift > 0 ? e + 1 : e - 1);
+        };
+        // Each row's cost in place, moved and over a blank row, summed from the top. Rows are
+        // costed over a blank row (which reads them) only where some move leaves them blank:
+        // below the moved rows when moving up, above them when moving down.
+        std::vector<std::int64_t> blankFrom(rows + 1, 0); // + where such rows start, - end
+        for (const auto &[first, second] : runs)
+            for (std::int64_t e = first; e <= second; ++e)
+                if (reachesTo(e, shift > 0 ? second : first)) {
+                    ++blankFrom[static_cast<std::size_t>(shift > 0 ? e + 1 : e - n)];
+                    --blankFrom[static_cast<std::size_t>(shift > 0 ? e + n + 1 : e)];
+                }
+        std::vector<std::int64_t> sumPlace(1, 0), sumMoved(1, 0), sumBlank(1, 0);
+        std::int64_t blankHere = 0;
+        for (std::int64_t r = 0; r < height_; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            blankHere += blankFrom[i];
+            sumPlace.push_back(sumPlace.back() + place[i]);
+            sumMoved.push_back(sumMoved.back() + moved[i]);
+            sumBlank.push_back(sumBlank.back() + (blankHere > 0 ? overBlank(r) : 0));
+        }
+        auto range = [](const std::vector<std::int64_t> &sum, std::int64_t a, std::int64_t b) {
+            return sum[static_cast<std::size_t>(b + 1)] - sum[static_cast<std::size_t>(a)];
+        };
         struct Option {
             RowMove move;
             std::int64_t cost;
@@ -173,17 +184,16 @@ public:
                 if (shift > 0 ? j < k : j > k)
                     continue;
                 for (std::int64_t e = runs[j].first; e <= runs[j].second; ++e) {
-                    const bool runEnd = shift > 0 ? e == runs[j].second : e == runs[j].first;
-                    if (!runEnd && !inexact(e) && !inexact(shift > 0 ? e + 1 : e - 1))
+                    if (!reachesTo(e, shift > 0 ? runs[j].second : runs[j].first))
                         continue;
                     RowMove m;
                     std::int64_t draw = 0;
                     if (shift > 0) {
                         m = RowMove{runs[k].first, e + n, shift};
-                        draw = range(sumMoved, m.top, e) + blankRange(e + 1, m.bottom);
+                        draw = range(sumMoved, m.top, e) + range(sumBlank, e + 1, m.bottom);
                     } else {
                         m = RowMove{e - n, runs[k].second, shift};
-                        draw = blankRange(m.top, e - 1) + range(sumMoved, e, m.bottom);
+                        draw = range(sumBlank, m.top, e - 1) + range(sumMoved, e, m.bottom);
                     }
                     const std::int64_t terminal = cost_(m);
                     if (terminal >= 0)
