@@ -5,10 +5,12 @@
 
 #include "platform/io/Descriptor.hpp"
 #include "platform/io/IoFailure.hpp"
+#include "platform/io/Memory.hpp"
 #include "platform/text/Parallel.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -29,6 +31,10 @@ constexpr std::size_t kMappedBytes = (kPieceBufferBytes + kPageBytes - 1) / kPag
 
 IoFailure failure(const std::string &path, int err) {
     return IoFailure::fromErrno(path, kOperation, err);
+}
+
+IoFailure tooLarge(const std::string &path) {
+    return IoFailure(path, kOperation, ioErrorKind(ENOMEM), "larger than the memory available");
 }
 
 void setBlocking(const std::string &path, int fd) {
@@ -147,19 +153,25 @@ std::size_t readPiecesAt(const std::string &path, int fd, std::size_t size,
     return lastEnd;
 }
 
-// The pieces of the rest of a stream, up to its end.
-void readPiecesOn(Stream &in, std::vector<BytePiece> &pieces) {
+// The pieces of the rest of a stream, up to its end, failing once more than maxBytes have
+// been read in all (`read` of them already).
+void readPiecesOn(const std::string &path, Stream &in, std::size_t read, std::size_t maxBytes,
+                  std::vector<BytePiece> &pieces) {
     PieceBuffer buffer = newPieceBuffer();
     std::size_t carried = 0; // the start of a character cut at the end of the last piece
     for (;;) {
-        std::size_t have = carried + in.read(buffer.get() + carried, kRopeFilePieceBytes - carried);
+        std::size_t got = in.read(buffer.get() + carried, kRopeFilePieceBytes - carried);
+        read += got;
+        if (read > maxBytes)
+            throw tooLarge(path);
+        std::size_t have = carried + got;
         bool atEnd = have < kRopeFilePieceBytes;
-        std::string_view got(buffer.get(), have);
-        std::size_t keep = atEnd ? have : completeLength(got);
+        std::string_view bytes(buffer.get(), have);
+        std::size_t keep = atEnd ? have : completeLength(bytes);
         carried = have - keep;
         // The piece may take the buffer over; the bytes carried are copied out of it after.
         const char *held = buffer.get();
-        pieces.push_back(BytePiece::of(got.substr(0, keep), buffer));
+        pieces.push_back(BytePiece::of(bytes.substr(0, keep), buffer));
         if (atEnd)
             return;
         if (!buffer)
@@ -186,7 +198,12 @@ PieceBuffer newPieceBuffer() {
 
 } // namespace ropefile
 
-RopeFileResult readRopeFile(const std::string &path) {
+std::size_t readableBytes() {
+    const std::size_t available = availableMemoryBytes();
+    return available == SIZE_MAX ? available : available / 4 * 3;
+}
+
+RopeFileResult readRopeFile(const std::string &path, std::size_t maxBytes) {
     try {
         // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
         int raw;
@@ -211,11 +228,13 @@ RopeFileResult readRopeFile(const std::string &path) {
         std::vector<BytePiece> pieces;
         std::size_t size =
             S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+        if (size > maxBytes)
+            throw tooLarge(path);
         std::size_t end = size > 0 ? readPiecesAt(path, fd.get(), size, pieces) : 0;
         if (end > 0 && ::lseek(fd.get(), static_cast<off_t>(end), SEEK_SET) < 0)
             throw failure(path, errno);
         Stream rest(path, fd.get(), fifo);
-        readPiecesOn(rest, pieces);
+        readPiecesOn(path, rest, end, maxBytes, pieces);
         return decodePieces(std::move(pieces));
     } catch (const std::bad_alloc &) {
         throw failure(path, ENOMEM);

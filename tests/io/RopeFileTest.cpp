@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -393,6 +394,52 @@ TEST(RopeFile, ReadsFromAPipeWithoutASize) {
     ::close(fds[0]);
     ASSERT_TRUE(std::holds_alternative<RopeFileRead>(r));
     EXPECT_EQ(std::get<RopeFileRead>(r).text.toUtf8(), bytes);
+}
+
+// Endless sources and files beyond the limit fail as a lack of memory instead of growing the
+// process until the kernel kills it; a file of exactly the limit is read whole.
+TEST(RopeFile, MoreBytesThanTheLimitFailBeforeUsingThemUp) {
+    TempDir dir;
+    const std::size_t limit = 3 * kRopeFilePieceBytes + 17;
+    const std::string fits = dir.file("fits.txt", std::string(limit, 'a'));
+    const std::string over = dir.file("over.txt", std::string(limit + 1, 'a'));
+    struct Case {
+        const char *name;
+        std::string path;
+    } fail[] = {{"an endless device", "/dev/zero"},
+                {"a regular file one byte over", over}};
+    for (const Case &c : fail) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)readRopeFile(c.path, limit);
+            ADD_FAILURE() << "read whole";
+        } catch (const IoFailure &e) {
+            EXPECT_EQ(e.text(),
+                      c.path + ": openFile: resource exhausted (larger than the memory available)");
+        }
+    }
+    RopeFileResult r = readRopeFile(fits, limit);
+    ASSERT_TRUE(std::holds_alternative<RopeFileRead>(r));
+    EXPECT_EQ(std::get<RopeFileRead>(r).text.length(), static_cast<std::int64_t>(limit));
+    // An endless pipe fails the same way, however little its writer sends at a time.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // Its write after the reader closes fails with EPIPE; the signal stays with the thread.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        while (!stop && ::write(fds[1], "ab\n", 3) == 3) {
+        }
+    });
+    EXPECT_THROW((void)readRopeFile("/dev/fd/" + std::to_string(fds[0]), limit), IoFailure);
+    stop = true;
+    ::close(fds[0]); // the writer's next write fails
+    writer.join();
+    ::close(fds[1]);
+    EXPECT_GT(readableBytes(), std::size_t{0});
 }
 
 } // namespace

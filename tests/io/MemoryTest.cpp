@@ -1,0 +1,70 @@
+#include "platform/io/Memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace korvel {
+namespace {
+
+std::uint64_t memAvailable() {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    while (info >> key >> kib) {
+        if (key == "MemAvailable:")
+            return kib << 10;
+        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+TEST(Memory, NoMoreThanTheKernelEstimates) {
+    const std::size_t available = availableMemoryBytes();
+    EXPECT_GT(available, std::size_t{0});
+    // The estimate moves while the test runs; a gigabyte either way is plenty.
+    EXPECT_LE(available, memAvailable() + (std::uint64_t{1} << 30));
+}
+
+// A container's limit, which the kernel's estimate knows nothing of, bounds the answer too.
+TEST(Memory, AControlGroupsLimitBoundsIt) {
+    namespace fs = std::filesystem;
+    // The older hierarchy's memory controller, or the unified one's root, where the
+    // controller shows in the subtree's list.
+    struct Layout {
+        std::string root, limitFile, marker;
+    } layouts[] = {{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes"},
+                   {"/sys/fs/cgroup", "memory.max", "cgroup.subtree_control"}};
+    const std::uint64_t limit = std::uint64_t{256} << 20;
+    for (const Layout &l : layouts) {
+        const std::string group = l.root + "/korvel-test-" + std::to_string(::getpid());
+        if (!fs::exists(l.root + "/" + l.marker) || ::mkdir(group.c_str(), 0755) != 0)
+            continue;
+        if (!(std::ofstream(group + "/" + l.limitFile) << limit)) {
+            ::rmdir(group.c_str());
+            continue;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::ofstream(group + "/cgroup.procs") << ::getpid() << std::flush;
+            _exit(availableMemoryBytes() <= limit ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::rmdir(group.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << l.root;
+        return;
+    }
+    GTEST_SKIP() << "no memory control group can be made here";
+}
+
+} // namespace
+} // namespace korvel
