@@ -85,6 +85,16 @@ void BM_UndoInsertion(benchmark::State &state) {
 }
 BENCHMARK(BM_UndoInsertion);
 
+// The one key whose work grows with the text: a pair that is not there is looked for back
+// to the start of the text, at the speed of reading memory.
+void BM_NoPairAround(benchmark::State &state) {
+    const Buffer &b = bigBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(findPair(U'(', U')', b));
+    state.counters["textBytes"] = static_cast<double>(b.text.byteSize());
+}
+BENCHMARK(BM_NoPairAround)->Unit(benchmark::kMillisecond);
+
 std::int64_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
     return static_cast<std::int64_t>(m.uordblks + m.hblkhd);

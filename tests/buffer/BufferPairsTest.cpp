@@ -1,5 +1,10 @@
 #include "tests/buffer/BufferTestUtil.hpp"
 
+#include "platform/text/Utf8.hpp"
+
+#include <random>
+#include <string>
+
 namespace korvel {
 namespace {
 
@@ -50,6 +55,63 @@ TEST(BufferPairs, QuotesPairWithTheNearestOnEachSide) {
 
 TEST(BufferPairs, BufferFormSearchesAtThePoint) {
     EXPECT_EQ(findPair(U'[', U']', test::buf("x[a|b]")), (Range{1, 5}));
+}
+
+// The pair by walking one character at a time, as the search is defined.
+std::optional<Range> pairByWalking(char32_t open, char32_t close, std::int64_t offset,
+                                   const std::u32string &s) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    if (offset < 0 || offset >= n)
+        return std::nullopt;
+    std::int64_t depth = 0, start = -1;
+    for (std::int64_t i = offset; i >= 0 && start < 0; --i) {
+        const char32_t c = s[static_cast<std::size_t>(i)];
+        if (c == open && depth == 0)
+            start = i;
+        else if (c == open)
+            --depth;
+        else if (c == close)
+            ++depth;
+    }
+    if (start < 0)
+        return std::nullopt;
+    depth = 0;
+    for (std::int64_t i = offset + 1; i < n; ++i) {
+        const char32_t c = s[static_cast<std::size_t>(i)];
+        if (c == close && depth == 0)
+            return Range{start, i + 1};
+        if (c == close)
+            --depth;
+        else if (c == open)
+            ++depth;
+    }
+    return std::nullopt;
+}
+
+// Texts long enough that both scans cross several blocks, with pairs far apart, multi-byte
+// characters between them, quotes that open and close alike, and a pair outside ASCII.
+TEST(BufferPairs, FarPairsAsByWalkingTheText) {
+    const std::pair<char32_t, char32_t> pairs[] = {{U'(', U')'}, {U'"', U'"'}, {U'«', U'»'}};
+    const std::u32string alphabet = U"ab\né日😀()\"«»";
+    std::mt19937 random(7);
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t length = 1 + random() % 40000;
+        // Sparse brackets, so that pairs lie thousands of characters apart.
+        const unsigned sparse = 1u << (random() % 12);
+        std::u32string s;
+        for (std::size_t i = 0; i < length; ++i)
+            s += random() % sparse == 0 ? alphabet[5 + random() % 5] : alphabet[random() % 5];
+        const RopeText t = RopeText::fromUtf8(utf8Encode(s));
+        for (int probe = 0; probe < 20; ++probe) {
+            const auto offset = static_cast<std::int64_t>(random() % (length + 2)) - 1;
+            for (const auto &[open, close] : pairs) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " at " << offset
+                                                << " pair " << static_cast<int>(open));
+                EXPECT_EQ(findPairAt(open, close, offset, t),
+                          pairByWalking(open, close, offset, s));
+            }
+        }
+    }
 }
 
 } // namespace
