@@ -49,8 +49,8 @@ private:
 };
 
 // The open and close characters in [from, to), in order.
-void pairChars(const RopeText &t, std::int64_t from, std::int64_t to, char32_t open,
-               char32_t close, std::vector<PairChar> &out) {
+void pairChars(const RopeText &t, std::int64_t from, std::int64_t to, char32_t open, char32_t close,
+               std::vector<PairChar> &out) {
     out.clear();
     if (open >= 0x80 || close >= 0x80) {
         for (RopeText::Iter it(t, from); it.offset() < to;) {
@@ -89,7 +89,8 @@ std::optional<Range> findPairAt(char32_t open, char32_t close, std::int64_t offs
     std::optional<std::int64_t> start;
     std::int64_t depth = 0;
     std::int64_t block = kFirstBlock;
-    for (std::int64_t hi = offset + 1; hi > 0 && !start; block = std::min(2 * block, kLargestBlock)) {
+    for (std::int64_t hi = offset + 1; hi > 0 && !start;
+         block = std::min(2 * block, kLargestBlock)) {
         const std::int64_t lo = std::max<std::int64_t>(0, hi - block);
         pairChars(t, lo, hi, open, close, found);
         for (auto it = found.rbegin(); it != found.rend(); ++it) {

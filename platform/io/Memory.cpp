@@ -35,13 +35,29 @@ std::string groupPath(bool unified) {
     return {};
 }
 
-// What is left under the limit of a group whose files lie in dir, if it has one.
+// The sum of the named counters in a group's memory.stat.
+std::uint64_t statSum(const std::string &path, const char *a, const char *b) {
+    std::ifstream in(path);
+    std::string key;
+    std::uint64_t value = 0;
+    std::uint64_t sum = 0;
+    while (in >> key >> value)
+        if (key == a || key == b)
+            sum += value;
+    return sum;
+}
+
+// What is left under the limit of a group whose files lie in dir, if it has one. The group's
+// usage counts the file cache, which the kernel reclaims before it fails an allocation.
 void underLimit(const std::string &dir, const char *limitFile, const char *usageFile,
-                std::size_t &left) {
+                const char *activeFile, const char *inactiveFile, std::size_t &left) {
     std::uint64_t limit = 0;
     std::uint64_t usage = 0;
-    if (readNumber(dir + "/" + limitFile, limit) && readNumber(dir + "/" + usageFile, usage))
-        left = std::min<std::size_t>(left, limit > usage ? limit - usage : 0);
+    if (!readNumber(dir + "/" + limitFile, limit) || !readNumber(dir + "/" + usageFile, usage))
+        return;
+    const std::uint64_t cache = statSum(dir + "/memory.stat", activeFile, inactiveFile);
+    usage -= std::min(usage, cache);
+    left = std::min<std::size_t>(left, limit > usage ? limit - usage : 0);
 }
 
 } // namespace
@@ -62,11 +78,12 @@ std::size_t availableMemoryBytes() {
     // the mount's root are tried.
     const std::string unified = groupPath(true);
     for (const std::string &dir : {"/sys/fs/cgroup" + unified, std::string("/sys/fs/cgroup")})
-        underLimit(dir, "memory.max", "memory.current", left);
+        underLimit(dir, "memory.max", "memory.current", "active_file", "inactive_file", left);
     const std::string older = groupPath(false);
     for (const std::string &dir :
          {"/sys/fs/cgroup/memory" + older, std::string("/sys/fs/cgroup/memory")})
-        underLimit(dir, "memory.limit_in_bytes", "memory.usage_in_bytes", left);
+        underLimit(dir, "memory.limit_in_bytes", "memory.usage_in_bytes", "total_active_file",
+                   "total_inactive_file", left);
     return left;
 }
 

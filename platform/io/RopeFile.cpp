@@ -189,8 +189,8 @@ void PieceBufferUnmap::operator()(char *p) const {
 }
 
 PieceBuffer newPieceBuffer() {
-    void *p = ::mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void *p =
+        ::mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     return PieceBuffer(static_cast<char *>(p));

@@ -105,8 +105,8 @@ TEST(BufferPairs, FarPairsAsByWalkingTheText) {
         for (int probe = 0; probe < 20; ++probe) {
             const auto offset = static_cast<std::int64_t>(random() % (length + 2)) - 1;
             for (const auto &[open, close] : pairs) {
-                SCOPED_TRACE(testing::Message() << "round " << round << " at " << offset
-                                                << " pair " << static_cast<int>(open));
+                SCOPED_TRACE(testing::Message() << "round " << round << " at " << offset << " pair "
+                                                << static_cast<int>(open));
                 EXPECT_EQ(findPairAt(open, close, offset, t),
                           pairByWalking(open, close, offset, s));
             }

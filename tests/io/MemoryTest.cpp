@@ -34,7 +34,8 @@ TEST(Memory, NoMoreThanTheKernelEstimates) {
     EXPECT_LE(available, memAvailable() + (std::uint64_t{1} << 30));
 }
 
-// A container's limit, which the kernel's estimate knows nothing of, bounds the answer too.
+// A container's limit, which the kernel's estimate knows nothing of, bounds the answer too;
+// the group's file cache does not count against it.
 TEST(Memory, AControlGroupsLimitBoundsIt) {
     namespace fs = std::filesystem;
     // The older hierarchy's memory controller, or the unified one's root, where the
@@ -55,7 +56,18 @@ TEST(Memory, AControlGroupsLimitBoundsIt) {
         const pid_t child = ::fork();
         if (child == 0) {
             std::ofstream(group + "/cgroup.procs") << ::getpid() << std::flush;
-            _exit(availableMemoryBytes() <= limit ? 0 : 1);
+            // File cache the group's usage counts, but which the kernel would give back.
+            const std::string cached =
+                fs::temp_directory_path() / ("korvel-cache-" + std::to_string(::getpid()));
+            {
+                std::ofstream out(cached, std::ios::binary);
+                const std::string mib(std::size_t{1} << 20, 'x');
+                for (int i = 0; i < 192; ++i)
+                    out << mib;
+            }
+            const std::size_t available = availableMemoryBytes();
+            fs::remove(cached);
+            _exit(available <= limit && available > limit / 2 ? 0 : 1);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
