@@ -7,6 +7,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <mutex>
 #include <string_view>
 
@@ -98,6 +99,33 @@ std::string stringCap(const std::string &name) {
     return isString(value) ? std::string(value) : std::string();
 }
 
+// Without its delays ("$<5>", "$<2*/>"): they tell a real serial line how long to wait, which
+// the library's tputs would turn into waits or pad characters. Over a pseudo-terminal or a
+// console no wait is needed, and written as they stand they would show as text.
+std::string withoutPadding(std::string cap) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cap.size();) {
+        if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+            std::size_t j = i + 2;
+            std::size_t digits = 0;
+            while (j < cap.size() &&
+                   (std::isdigit(static_cast<unsigned char>(cap[j])) != 0 || cap[j] == '.')) {
+                ++digits;
+                ++j;
+            }
+            while (j < cap.size() && (cap[j] == '*' || cap[j] == '/'))
+                ++j;
+            if (digits > 0 && j < cap.size() && cap[j] == '>') {
+                i = j + 1;
+                continue;
+            }
+        }
+        cap[out++] = cap[i++];
+    }
+    cap.resize(out);
+    return cap;
+}
+
 } // namespace
 
 void loadTerminfo(const std::string &name, int fd) {
@@ -118,7 +146,7 @@ void checkTerminfo(const std::string &name) {
 
 std::string terminfoString(const char *capName) {
     std::lock_guard lock(terminfoMutex());
-    return cur_term ? stringCap(capName) : std::string();
+    return cur_term ? withoutPadding(stringCap(capName)) : std::string();
 }
 
 int terminfoNumber(const char *capName, int fallback) {

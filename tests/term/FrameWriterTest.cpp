@@ -180,9 +180,9 @@ TEST_F(FrameWriterTest, AddsStylesAndColoursWithoutAReset) {
     EXPECT_NE(out.find(caps.sgr0), std::string::npos) << out;
 }
 
-// The terminal types the editor must work on; the same entries without inserted and deleted
-// lines, so that the scroll region serves (with a counted scroll, and with single steps on
-// the console); and one that cannot move rows at all.
+// The terminal types the editor must work on, and an old one; the same entries without
+// inserted and deleted lines, so that the scroll region serves (with a counted scroll, and
+// with single steps on the console); and one that cannot move rows at all.
 // Also xterm with a save and restore of the place alone, which leave the attribute as it is.
 struct Terminal {
     const char *name;
@@ -194,6 +194,7 @@ constexpr Terminal kTerminals[] = {
     {"tmux-256color"},
     {"screen-256color"},
     {"linux"},
+    {"vt100"}, // delays in its capabilities
     {"xterm-256color", Terminal::Rows::RegionOnly},
     {"linux", Terminal::Rows::RegionOnly},
     {"xterm-256color", Terminal::Rows::None},
@@ -284,8 +285,8 @@ TEST(FrameWriterSequences, ReplayExactlyOnEachTerminalType) {
                 std::u32string text;
                 for (int k = static_cast<int>(rng() % 8); k > 0; --k)
                     text += alphabet[rng() % alphabet.size()];
-                layers.push_back(shiftImage(below(width) - 2, below(height),
-                                            textImage(attrs[rng() % 7], text)));
+                layers.push_back(
+                    shiftImage(below(width) - 2, below(height), textImage(attrs[rng() % 7], text)));
             }
             CursorRequest cursor{rng() % 4 != 0, below(width), below(height)};
             replay.step(rasterise(picture(layers), width, height), cursor);
@@ -316,8 +317,9 @@ TermPicture editorScreen(const std::vector<std::u32string> &lines, std::int64_t 
             break;
         char number[8];
         std::snprintf(number, sizeof number, "%3d ", static_cast<int>(line + 1));
-        text = aboveImages(text, besideImages(textImage(defaultAttr(), number),
-                                              textImage(defaultAttr(), lines[static_cast<std::size_t>(line)])));
+        text = aboveImages(
+            text, besideImages(textImage(defaultAttr(), number),
+                               textImage(defaultAttr(), lines[static_cast<std::size_t>(line)])));
     }
     return picture({shiftImage(10, kScreenHeight - 5, box), text,
                     shiftImage(0, kScreenHeight - 2,
@@ -347,7 +349,8 @@ TEST(FrameWriterScrolling, MovesTheTextRowsAndKeepsWhatStaysPut) {
     const std::string status = "status 12:34";
     const Terminal none{"xterm-256color", Terminal::Rows::None};
     for (const Terminal &term : kTerminals) {
-        Replay moving(term, kScreenWidth, kScreenHeight), drawing(none, kScreenWidth, kScreenHeight);
+        Replay moving(term, kScreenWidth, kScreenHeight),
+            drawing(none, kScreenWidth, kScreenHeight);
         auto frame = [&](std::int64_t top) {
             return rasterise(editorScreen(lines, top, status), kScreenWidth, kScreenHeight);
         };
@@ -368,11 +371,13 @@ TEST(FrameWriterScrolling, MovesTheTextRowsAndKeepsWhatStaysPut) {
     auto textOnly = [&](std::int64_t top) {
         TermImage text;
         for (std::int64_t r = 0; r < kScreenHeight; ++r)
-            text = aboveImages(text, textImage(defaultAttr(), lines[static_cast<std::size_t>(top + r)]));
+            text = aboveImages(text,
+                               textImage(defaultAttr(), lines[static_cast<std::size_t>(top + r)]));
         return rasterise(picture({text}), kScreenWidth, kScreenHeight);
     };
     for (const Terminal &term : kTerminals) {
-        Replay moving(term, kScreenWidth, kScreenHeight), drawing(none, kScreenWidth, kScreenHeight);
+        Replay moving(term, kScreenWidth, kScreenHeight),
+            drawing(none, kScreenWidth, kScreenHeight);
         for (std::int64_t top : {0, 1, 3, 2, 0}) {
             const std::string out = moving.step(textOnly(top), {true, 1, 1});
             const std::string plain = drawing.step(textOnly(top), {true, 1, 1});
@@ -421,8 +426,7 @@ TEST(FrameWriterScrolling, RandomFramesWithMovedBlocksReplayExactly) {
             }
             top = std::clamp<std::int64_t>(top, 0, static_cast<std::int64_t>(lines.size()) - 1);
             const std::string status = "top " + std::to_string(top);
-            CursorRequest cursor{rng() % 5 != 0,
-                                 static_cast<std::int64_t>(rng() % kScreenWidth),
+            CursorRequest cursor{rng() % 5 != 0, static_cast<std::int64_t>(rng() % kScreenWidth),
                                  static_cast<std::int64_t>(rng() % (kScreenHeight - 2))};
             replay.step(rasterise(editorScreen(lines, top, status), kScreenWidth, kScreenHeight),
                         cursor);
@@ -472,7 +476,7 @@ TEST(TermModelScrolling, FollowsTheScrollRegionAndLineOperations) {
         const char *fault;
     };
     const Case cases[] = {
-        {"\x1b[2;5r\x1b[5;1H\n", "0234_5", ""},   // index at the region's bottom scrolls it
+        {"\x1b[2;5r\x1b[5;1H\n", "0234_5", ""},    // index at the region's bottom scrolls it
         {"\x1b[2;5r\x1b[2;1H\x1bM", "0_1235", ""}, // reverse index at its top
         {"\x1b[2;5r\x1b[2S", "034__5", ""},        // counted scrolls need no place
         {"\x1b[2;5r\x1b[1T", "0_1235", ""},

@@ -1,5 +1,5 @@
-#include "platform/term/CursorMotions.hpp"
 #include "platform/term/TermCaps.hpp"
+#include "platform/term/CursorMotions.hpp"
 #include "platform/term/TermInfo.hpp"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,16 @@ TEST(TermCaps, ColoursAreSentAsTheEntryDescribesThem) {
     EXPECT_EQ(console.foreground[9], "\x1b[31m");
 }
 
+// A delay for a serial line is no text to send: it would show on the screen.
+TEST(TermCaps, DelaysAreLeftOut) {
+    loadTerminfo("vt100", 1);
+    EXPECT_EQ(terminfoString("clear"), "\x1b[H\x1b[J");      // "$<50>" after it
+    EXPECT_EQ(terminfoString("cup"), "\x1b[%i%p1%d;%p2%dH"); // "$<5>"
+    EXPECT_EQ(terminfoString("cuf1"), "\x1b[C");             // "$<2>"
+    TermCaps caps = loadTermCaps();
+    EXPECT_EQ(caps.sgr0.find("$<"), std::string::npos) << caps.sgr0;
+}
+
 // Read once, a parameterised capability gives what the terminfo library would expand it to,
 // whatever its shape: numbers after %i, padded numbers, parameters in another order, binary
 // characters.
@@ -61,11 +71,11 @@ TEST(TermCaps, ParameterisedCapabilitiesExpandAsTheLibraryDoes) {
         int params;
     };
     const Case cases[] = {
-        {"\x1b[%i%p1%d;%p2%dH", 2},          // xterm's cup
-        {"\x1b[%i%p1%d;%p2%dr", 2},          // csr
-        {"\x1b[%p1%dS", 1},                  // indn
-        {"\x1b&a%p2%dc%p1%dY", 2},           // column first
-        {"\x1b[%p1%03dG", 1},                // zero-padded
+        {"\x1b[%i%p1%d;%p2%dH", 2},         // xterm's cup
+        {"\x1b[%i%p1%d;%p2%dr", 2},         // csr
+        {"\x1b[%p1%dS", 1},                 // indn
+        {"\x1b&a%p2%dc%p1%dY", 2},          // column first
+        {"\x1b[%p1%03dG", 1},               // zero-padded
         {"\x1bY%p1%' '%+%c%p2%' '%+%c", 2}, // one character per number
         {"\x1b[%?%p1%{9}%>%t%p1%d%e0%p1%d%;C", 1},
     };
