@@ -21,7 +21,8 @@ std::string systemError(const std::string &what) {
 termios rawModes(termios modes) {
     // Every key reaches the editor as typed: no echo, no line editing, no signals from
     // C-c, C-z or C-\, no flow control taking C-s and C-q, and CR kept as CR.
-    modes.c_iflag &= ~tcflag_t{IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK};
+    modes.c_iflag &=
+        ~tcflag_t{IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK};
     modes.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | ISIG | IEXTEN};
     modes.c_cflag = (modes.c_cflag & ~tcflag_t{CSIZE}) | CS8;
     modes.c_cc[VMIN] = 1;
@@ -105,11 +106,11 @@ TermHandle openTerminal(const TermConfig &config) {
     termios saved{};
     if (tcgetattr(config.inputFd, &saved) != 0)
         throw TermError(systemError("cannot read the terminal's modes"));
-    TermHandover handover{config.inputFd,
-                          config.outputFd,
-                          saved,
-                          rawModes(saved),
-                          caps.rmkx + caps.cnorm + caps.sgr0 + caps.rmcup,
+    TermHandover handover{config.inputFd, config.outputFd, saved, rawModes(saved),
+                          // Without a screen of its own to leave, the frame would stay
+                          // under the shell's next lines.
+                          caps.rmkx + caps.cnorm + caps.sgr0 +
+                              (caps.rmcup.empty() ? caps.clear : caps.rmcup),
                           caps.smcup + caps.smkx + caps.sgr0 + caps.clear};
     if (!armTerminalRestore(handover))
         throw TermError("the terminal is open already");

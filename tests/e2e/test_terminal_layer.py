@@ -138,6 +138,24 @@ class TerminalLayerTest(unittest.TestCase):
                             "#{alternate_on} #{cursor_flag}").stdout.split()
         self.assertEqual(state, ["0", "1"])  # main screen back, cursor visible
 
+    def test_terminals_without_a_screen_to_leave_or_with_delays(self):
+        d = tempfile.mkdtemp(prefix="korvel-term-")
+        self.addCleanup(shutil.rmtree, d, True)
+        path = os.path.join(d, "a.txt")
+        with open(path, "w") as f:
+            f.write("hello world\nsecond line\n")
+        for term in ("linux", "vt100"):
+            with self.subTest(term=term), Editor([path], width=80, height=24, term=term) as ed:
+                rows = ed.wait_text("second line")
+                # vt100's capabilities carry delays for a serial line: none may show.
+                self.assertEqual(rows[0], "1 hello world")
+                self.assertFalse([r for r in rows if "$<" in r], rows)
+                ed.keys("C-q")
+                self.assertEqual(ed.wait_exit(), 0)
+                # Neither has an alternate screen: the frame is cleared, not left behind.
+                self.assertEqual([r for r in ed.screen() if r], [])
+                self.assertTrue(ed.stty_restored())
+
     def test_restores_the_terminal_when_killed(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
