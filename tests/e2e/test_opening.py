@@ -17,7 +17,9 @@ STATUS_ROW = 38
 BOTTOM_ROW = 39
 AS_LIMIT = 600 * 1000 * 1000  # bytes of address space, far below the 1 GiB file
 AS_FILE = 1 << 30
-AS_FAILURE = "big.txt: openFile: resource exhausted (Cannot allocate memory)"
+# The allocation fails; on a machine with little memory free the file is refused first.
+AS_FAILURE = ("big.txt: openFile: resource exhausted (Cannot allocate memory)",
+              "big.txt: openFile: resource exhausted (larger than the memory available)")
 FIFO_FAILURE = "fifo: openFile: resource vanished (no writer)"
 RUN_AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
@@ -48,7 +50,7 @@ class Opening(EditorTestCase):
 
     def expect_error_and_buffer_kept(self, ed, failure):
         rows = self.status(ed, "[Error] a.txt+")
-        self.assertEqual(rows[BOTTOM_ROW], failure)
+        self.assertIn(rows[BOTTOM_ROW], failure if isinstance(failure, tuple) else (failure,))
         ed.keys("n")  # any key leaves Error mode
         rows = self.status(ed, "[C] a.txt+ (a.txt)")
         self.assertEqual(rows[0], "1 unsaved first")
@@ -56,7 +58,8 @@ class Opening(EditorTestCase):
 
     def expect_startup_failure(self, ed, failure):
         self.assertEqual(ed.wait_exit(timeout=20), 1)
-        self.assertEqual(ed.stderr(), "korvel: %s\n" % failure)
+        failures = failure if isinstance(failure, tuple) else (failure,)
+        self.assertIn(ed.stderr(), ["korvel: %s\n" % f for f in failures])
         self.assertTrue(ed.stty_restored())
 
     def big_sparse_file(self):

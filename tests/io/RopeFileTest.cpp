@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,7 +134,8 @@ TEST(RopeFile, UnreadableFileRaisesPermissionDenied) {
     testing::shareWithNobody(p);
     std::string failure = testing::runUnprivileged([&] {
         try {
-            (void)readRopeFile(p);
+            // No bound from the machine's free memory: the allocation itself must fail.
+            (void)readRopeFile(p, SIZE_MAX);
             return std::string("no failure");
         } catch (const IoFailure &e) {
             return e.operation() + ": " + e.kind();
