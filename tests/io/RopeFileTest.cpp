@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
