@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -34,6 +37,18 @@ TEST(Memory, NoMoreThanTheKernelEstimates) {
     EXPECT_LE(available, memAvailable() + (std::uint64_t{1} << 30));
 }
 
+// A directory on a disk: the working one (the build's, under ctest) or the system's temporary
+// one, whichever is not a tmpfs; empty when both are.
+std::string cacheDirectory() {
+    for (const std::string &dir :
+         {std::string("."), std::filesystem::temp_directory_path().string()}) {
+        struct statfs fs {};
+        if (::statfs(dir.c_str(), &fs) == 0 && fs.f_type != TMPFS_MAGIC)
+            return dir;
+    }
+    return {};
+}
+
 // A container's limit, which the kernel's estimate knows nothing of, bounds the answer too;
 // the group's file cache does not count against it.
 TEST(Memory, AControlGroupsLimitBoundsIt) {
@@ -56,9 +71,15 @@ TEST(Memory, AControlGroupsLimitBoundsIt) {
         const pid_t child = ::fork();
         if (child == 0) {
             std::ofstream(group + "/cgroup.procs") << ::getpid() << std::flush;
-            // File cache the group's usage counts, but which the kernel would give back.
+            std::ifstream own("/proc/self/cgroup");
+            const std::string groups((std::istreambuf_iterator<char>(own)), {});
+            const std::string disk = cacheDirectory();
+            if (groups.find("/korvel-test-") == std::string::npos || disk.empty())
+                _exit(2); // the group would not take the process, or no disk to cache
+            // File cache the group's usage counts, but which the kernel would give back:
+            // written on a disk, since a tmpfs's pages cannot be given back.
             const std::string cached =
-                fs::temp_directory_path() / ("korvel-cache-" + std::to_string(::getpid()));
+                cacheDirectory() + "/korvel-cache-" + std::to_string(::getpid());
             {
                 std::ofstream out(cached, std::ios::binary);
                 const std::string mib(std::size_t{1} << 20, 'x');
@@ -72,6 +93,8 @@ TEST(Memory, AControlGroupsLimitBoundsIt) {
         int status = 0;
         ::waitpid(child, &status, 0);
         ::rmdir(group.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            continue;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << l.root;
         return;
     }
