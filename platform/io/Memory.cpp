@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvel {
 
@@ -18,9 +21,13 @@ bool readNumber(const std::string &path, std::uint64_t &n) {
     return static_cast<bool>(in >> n);
 }
 
-// The control group's path of the hierarchy named by prefix ("0::" for the unified one,
-// "memory" among a line's controllers for the older one), from /proc/self/cgroup.
-std::string groupPath(bool unified) {
+// The process's groups, from /proc/self/cgroup: in the unified hierarchy, and in the older
+// one's memory controller.
+struct GroupPaths {
+    std::string unified, memory;
+};
+GroupPaths groupPaths() {
+    GroupPaths paths;
     std::ifstream in("/proc/self/cgroup");
     std::string line;
     while (std::getline(in, line)) {
@@ -29,21 +36,27 @@ std::string groupPath(bool unified) {
         if (first == std::string::npos || second == std::string::npos)
             continue;
         const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        if (unified ? controllers == ",," : controllers.find(",memory,") != std::string::npos)
-            return line.substr(second + 1);
+        if (controllers == ",,")
+            paths.unified = line.substr(second + 1);
+        else if (controllers.find(",memory,") != std::string::npos)
+            paths.memory = line.substr(second + 1);
     }
-    return {};
+    return paths;
 }
 
-// The sum of the named counters in a group's memory.stat.
-std::uint64_t statSum(const std::string &path, const char *a, const char *b) {
+// The sum of the named counters in a file of "name value [unit]" lines; nothing when none of
+// them is there.
+std::optional<std::uint64_t> counterSum(const std::string &path,
+                                        std::initializer_list<std::string_view> names) {
     std::ifstream in(path);
     std::string key;
     std::uint64_t value = 0;
-    std::uint64_t sum = 0;
-    while (in >> key >> value)
-        if (key == a || key == b)
-            sum += value;
+    std::optional<std::uint64_t> sum;
+    while (in >> key >> value) {
+        if (std::find(names.begin(), names.end(), key) != names.end())
+            sum = sum.value_or(0) + value;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
     return sum;
 }
 
@@ -55,7 +68,8 @@ void underLimit(const std::string &dir, const char *limitFile, const char *usage
     std::uint64_t usage = 0;
     if (!readNumber(dir + "/" + limitFile, limit) || !readNumber(dir + "/" + usageFile, usage))
         return;
-    const std::uint64_t cache = statSum(dir + "/memory.stat", activeFile, inactiveFile);
+    const std::uint64_t cache =
+        counterSum(dir + "/memory.stat", {activeFile, inactiveFile}).value_or(0);
     usage -= std::min(usage, cache);
     left = std::min<std::size_t>(left, limit > usage ? limit - usage : 0);
 }
@@ -64,24 +78,16 @@ void underLimit(const std::string &dir, const char *limitFile, const char *usage
 
 std::size_t availableMemoryBytes() {
     std::size_t left = SIZE_MAX;
-    std::ifstream info("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    while (info >> key >> kib) {
-        if (key == "MemAvailable:") {
-            left = static_cast<std::size_t>(kib) << 10;
-            break;
-        }
-        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
+    if (const auto kib = counterSum("/proc/meminfo", {"MemAvailable:"}))
+        left = static_cast<std::size_t>(*kib) << 10;
     // Inside a container the group's own directory is usually what is mounted, so both it and
     // the mount's root are tried.
-    const std::string unified = groupPath(true);
-    for (const std::string &dir : {"/sys/fs/cgroup" + unified, std::string("/sys/fs/cgroup")})
-        underLimit(dir, "memory.max", "memory.current", "active_file", "inactive_file", left);
-    const std::string older = groupPath(false);
+    const GroupPaths groups = groupPaths();
     for (const std::string &dir :
-         {"/sys/fs/cgroup/memory" + older, std::string("/sys/fs/cgroup/memory")})
+         {"/sys/fs/cgroup" + groups.unified, std::string("/sys/fs/cgroup")})
+        underLimit(dir, "memory.max", "memory.current", "active_file", "inactive_file", left);
+    for (const std::string &dir :
+         {"/sys/fs/cgroup/memory" + groups.memory, std::string("/sys/fs/cgroup/memory")})
         underLimit(dir, "memory.limit_in_bytes", "memory.usage_in_bytes", "total_active_file",
                    "total_inactive_file", left);
     return left;
