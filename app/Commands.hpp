@@ -3,6 +3,7 @@
 
 #include "app/EditorState.hpp"
 
+#include <chrono>
 #include <utility>
 
 namespace korvel {
@@ -94,6 +95,16 @@ KORVEL_COMMAND(gotoLineFromDialog);
 KORVEL_COMMAND(findForward);
 KORVEL_COMMAND(findBackward);
 KORVEL_COMMAND(incrementalSearch);
+// The time one search step may spend matching before it keeps what it found: finding where
+// to move, then at least `show` more for the matches on screen. Tests that compare a step with
+// a scan of the whole text lift it, so that a loaded machine cannot cut their steps short.
+struct SearchBudget {
+    std::chrono::nanoseconds find;
+    std::chrono::nanoseconds show;
+};
+inline constexpr SearchBudget kSearchBudget{std::chrono::milliseconds(60),
+                                            std::chrono::milliseconds(20)};
+void setSearchBudget(SearchBudget budget);
 
 #undef KORVEL_COMMAND
 

@@ -22,13 +22,9 @@ namespace korvel {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// Time one step may spend matching: finding where to move, then at least some time to find
-// the matches on screen; and what a plain scan of the text it copies takes (MatchSession).
-// With the frame drawn after it, a key that does more than scan stays within 100 ms.
-constexpr auto kFindBudget = 60ms;
-constexpr auto kShowBudget = 20ms;
+// A step may also take what a plain scan of the text it copies takes (MatchSession); with the
+// frame drawn after it, a key that does more than scan stays within 100 ms.
+SearchBudget budget = kSearchBudget;
 
 EditorState openFind(const EditorState &s, Direction direction) {
     EditorState r = s;
@@ -279,7 +275,7 @@ EditorState searchStep(const EditorState &s, const std::optional<CompiledPattern
         return mayWrap ? searchStep(wrapped, pattern, session, false) : wrapped;
     }
     const std::int64_t start = to.match->start;
-    session->extend(kShowBudget);
+    session->extend(budget.show);
     EditorState r = onCurrentBuffer(s, [&](Buffer moved) {
         moved = showPoint(gotoPosition(start, moved));
         moved.selectionRanges = scan.onScreen(drawnLines(moved));
@@ -290,6 +286,10 @@ EditorState searchStep(const EditorState &s, const std::optional<CompiledPattern
 }
 
 } // namespace
+
+void setSearchBudget(SearchBudget b) {
+    budget = b;
+}
 
 EditorState findForward(const TermHandle &, const EditorState &s) {
     return openFind(s, Direction::Forward);
@@ -305,7 +305,7 @@ EditorState incrementalSearch(const TermHandle &, const EditorState &s) {
     const std::optional<CompiledPattern> pattern = compilePattern(lazyToString(s.esDialog->dText));
     std::optional<MatchSession> session;
     if (pattern)
-        session.emplace(*pattern, kFindBudget);
+        session.emplace(*pattern, budget.find);
     return searchStep(s, pattern, session ? &*session : nullptr, true);
 }
 

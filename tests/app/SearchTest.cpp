@@ -18,8 +18,12 @@ protected:
     void SetUp() override {
         saved_ = std::setlocale(LC_ALL, nullptr);
         ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+        setSearchBudget({std::chrono::hours(1), std::chrono::hours(1)});
     }
-    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+    void TearDown() override {
+        setSearchBudget(kSearchBudget);
+        std::setlocale(LC_ALL, saved_.c_str());
+    }
 
 private:
     std::string saved_;
@@ -360,6 +364,7 @@ TEST_F(Search, HighlightsFollowTheDrawnLines) {
 }
 
 TEST_F(Search, AStepOutOfTimeKeepsWhatItFound) {
+    setSearchBudget(kSearchBudget);
     // Each line costs the engine millions of steps and matches nothing; the time for a step
     // runs out long before the end of the text.
     std::string costly;
