@@ -1,5 +1,7 @@
-// The descriptor owner and the loop that writes all of a run of bytes.
+// The descriptor owner, the loop that writes all of a run of bytes, and the terminal check.
 #include "platform/io/Descriptor.hpp"
+
+#include "platform/io/IoFailure.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +65,11 @@ bool writeAll(int fd, const std::vector<std::string_view> &pieces) {
     for (std::string_view p : pieces)
         iov.push_back({const_cast<char *>(p.data()), p.size()});
     return writeVectors(fd, iov.data(), iov.size());
+}
+
+void refuseTerminal(const std::string &path, const char *operation, int fd) {
+    if (::isatty(fd))
+        throw IoFailure(path, operation, ioErrorKind(EISDIR), "a terminal");
 }
 
 } // namespace korvel

@@ -1,6 +1,7 @@
-// Owning a file descriptor, and writing all of a run of bytes to one.
+// Owning a file descriptor, writing all of a run of bytes to one, and refusing terminals.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,9 @@ private:
 bool writeAll(int fd, std::string_view bytes);
 // The pieces in order, gathered into as few writes as the system takes.
 bool writeAll(int fd, const std::vector<std::string_view> &pieces);
+
+// Throws an IoFailure when fd is a terminal. Reading one would wait for keys for ever (or take
+// another session's), and writing one would let the text drive that terminal.
+void refuseTerminal(const std::string &path, const char *operation, int fd);
 
 } // namespace korvel

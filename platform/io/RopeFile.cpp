@@ -208,7 +208,7 @@ RopeFileResult readRopeFile(const std::string &path, std::size_t maxBytes) {
         // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
         int raw;
         do
-            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         while (raw < 0 && errno == EINTR);
         if (raw < 0)
             throw failure(path, errno);
@@ -219,6 +219,8 @@ RopeFileResult readRopeFile(const std::string &path, std::size_t maxBytes) {
         // Opening a directory for reading succeeds; reading it is what fails.
         if (S_ISDIR(st.st_mode))
             throw failure(path, EISDIR);
+        if (S_ISCHR(st.st_mode))
+            refuseTerminal(path, kOperation, fd.get());
         bool fifo = S_ISFIFO(st.st_mode);
         if (!fifo)
             setBlocking(path, fd.get());

@@ -96,7 +96,7 @@ struct CreatedTarget {
 void writeInPlace(const std::string &path, const std::string &target, const struct stat *st,
                   const Pieces &bytes) {
     // Without O_NONBLOCK, opening a FIFO that nobody reads would wait for a reader forever.
-    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (st ? 0 : O_CREAT);
+    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (st ? 0 : O_CREAT);
     Descriptor fd(::open(target.c_str(), flags, 0666));
     if (fd.get() < 0) {
         if (errno == ENXIO && st && S_ISFIFO(st->st_mode))
@@ -107,6 +107,7 @@ void writeInPlace(const std::string &path, const std::string &target, const stru
     CreatedTarget created;
     if (!st)
         created.link = target;
+    refuseTerminal(path, "openFile", fd.get());
     int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
         fail(path, "openFile", errno);

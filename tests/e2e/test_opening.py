@@ -1,7 +1,7 @@
 """Opening files on the real binary when the system stands in the way. A FIFO without a writer
 and a lack of memory end the program at start-up with one line on standard error, and in the
-Open dialog are an error on the bottom line with every buffer kept; a FIFO with a writer is
-read to its end, and without a thread to spare files open all the same."""
+Open dialog are an error on the bottom line with every buffer kept, as is a terminal; a FIFO
+with a writer is read to its end, and without a thread to spare files open all the same."""
 
 import fcntl
 import os
@@ -94,6 +94,14 @@ class Opening(EditorTestCase):
         rows = ed.wait_for(lambda rows: rows[0] == "1 sent", what="the text sent")
         self.assertEqual(rows[1], "2 through")
         self.assertTrue(rows[STATUS_ROW].startswith("[C] fifo  (fifo)"), rows[STATUS_ROW])
+
+    def test_terminal_is_refused(self):
+        # Its own terminal: reading it would wait for keys for good.
+        self.write("a.txt", "first\n")
+        ed = self.start(["a.txt"])
+        self.edit_first_buffer(ed)
+        self.open_file(ed, "/dev/tty")
+        self.expect_error_and_buffer_kept(ed, "/dev/tty: openFile: inappropriate type (a terminal)")
 
     @staticmethod
     def unread(fd):

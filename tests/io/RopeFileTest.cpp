@@ -2,6 +2,7 @@
 
 #include "platform/io/IoFailure.hpp"
 #include "tests/io/DecodeRoutes.hpp"
+#include "tests/io/PseudoTerminal.hpp"
 #include "tests/io/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,23 @@ TEST(RopeFile, FifoWithoutAWriterFailsAtOnce) {
         FAIL() << "the read waits for a writer";
     }
     EXPECT_EQ(reading.get(), p + ": openFile: resource vanished (no writer)");
+}
+
+TEST(RopeFile, TerminalIsRefusedWithoutWaitingForKeys) {
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    ::alarm(10); // a read would wait for keys for good: end the test loudly instead
+    try {
+        (void)readRopeFile(pty.name());
+        ADD_FAILURE() << "no failure";
+    } catch (const IoFailure &e) {
+        EXPECT_EQ(e.text(), pty.name() + ": openFile: inappropriate type (a terminal)");
+    }
+    ::alarm(0);
+    // Other character devices are read as before.
+    RopeFileResult r = readRopeFile("/dev/null");
+    ASSERT_TRUE(std::holds_alternative<RopeFileRead>(r));
+    EXPECT_EQ(std::get<RopeFileRead>(r).text.length(), 0);
 }
 
 TEST(RopeFile, FifoIsReadToTheEndOfWhatItsWriterSends) {

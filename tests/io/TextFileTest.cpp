@@ -2,6 +2,7 @@
 
 #include "platform/io/IoFailure.hpp"
 #include "platform/text/Utf8.hpp"
+#include "tests/io/PseudoTerminal.hpp"
 #include "tests/io/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,14 @@ TEST_F(TextFile, FifoWithReaderGetsTheWholeText) {
     drain.join();
     ::close(reader);
     EXPECT_TRUE(received == text) << received.size() << " bytes received";
+}
+
+TEST_F(TextFile, TerminalIsRefusedAndSentNothing) {
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    IoFailure e = failureOf(pty.name(), rope("\x1b]0;title\x07text\n"));
+    EXPECT_EQ(e.text(), pty.name() + ": openFile: inappropriate type (a terminal)");
+    EXPECT_FALSE(pty.sentAnything(100));
 }
 
 TEST_F(TextFile, PackedTextIsWrittenLikeTheRope) {
