@@ -27,10 +27,13 @@ struct TermHandle::Impl {
 
     // Output, used from the caller's thread only. What a call asks for is sent when the
     // caller next waits for input (or closes), so that one pass of drawing, showing and
-    // placing the cursor goes out as one write.
+    // placing the cursor goes out as one write; while input is waiting, only as often as
+    // config.burstFrameInterval says.
+    std::int64_t lastFlush = 0; // monotonicNs() of the last send, or of opening
     FrameWriter writer;
-    CellGrid shown; // what the screen shows; empty when unknown
-    CellGrid next;  // the frame to show, when framePending
+    CellGrid shown;      // what the screen shows; empty when unknown
+    CellGrid next;       // storage for the frame being sent
+    TermPicture picture; // the frame to show, when framePending; laid out only when sent
     bool framePending = false;
     CursorRequest cursor;
     bool cursorPending = false;
@@ -74,7 +77,10 @@ struct TermHandle::Impl {
     void wakeCaller();
     [[nodiscard]] InputEvent takeEvent();
 
+    [[nodiscard]] std::pair<std::int64_t, std::int64_t> currentSize();
+    [[nodiscard]] bool eventWaiting() const;
     void flush();
+    void flushUnlessBusy();
     void shutdown();
 };
 

@@ -186,11 +186,15 @@ InputEvent TermHandle::Impl::takeEvent() {
     }
 }
 
+bool TermHandle::Impl::eventWaiting() const {
+    return takenNext < taken.events.size() || published.load() != takenUpTo;
+}
+
 InputEvent nextInputEvent(const TermHandle &handle) {
     auto *impl = handle.impl();
     if (!impl || !impl->open)
         throw TermError("the terminal is not open");
-    impl->flush();
+    impl->flushUnlessBusy();
     return impl->takeEvent();
 }
 

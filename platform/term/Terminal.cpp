@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <unistd.h>
 
 namespace korvel {
@@ -38,19 +39,30 @@ TermHandle::Impl *openImpl(const TermHandle &handle) {
 } // namespace
 
 TermHandle::Impl::Impl(TermConfig config_, TermCaps caps, KeyTable keys_)
-    : config(std::move(config_)), writer(std::move(caps)), keys(std::move(keys_)) {}
+    : config(std::move(config_)), lastFlush(monotonicNs()), writer(std::move(caps)),
+      keys(std::move(keys_)) {}
 
 TermHandle::Impl::~Impl() {
     shutdown();
 }
 
+void TermHandle::Impl::flushUnlessBusy() {
+    const auto interval = std::chrono::nanoseconds(config.burstFrameInterval).count();
+    if (eventWaiting() && monotonicNs() - lastFlush < interval)
+        return;
+    flush();
+}
+
 void TermHandle::Impl::flush() {
     if (!open)
         return;
+    lastFlush = monotonicNs();
+    bool resent = false;
     if (screenLost.exchange(false)) {
         writer.forget();
         if (!framePending) { // the last frame again
             next = shown;
+            resent = true;
             framePending = true;
         }
         shown = CellGrid{};
@@ -58,6 +70,11 @@ void TermHandle::Impl::flush() {
     if (framePending) {
         if (resized.exchange(false))
             shown = CellGrid{};
+        if (!resent) {
+            std::tie(next.width, next.height) = currentSize();
+            rasteriseInto(picture, next);
+            picture = TermPicture{}; // holds no images between frames
+        }
         writer.render(shown, next, cursor, out);
         std::swap(shown, next);
         framePending = false;
@@ -143,10 +160,7 @@ void drawPicture(const TermHandle &handle, const TermPicture &picture) {
     auto *impl = openImpl(handle);
     if (!impl)
         return;
-    auto [width, height] = displaySize(handle);
-    impl->next.width = width;
-    impl->next.height = height;
-    rasteriseInto(picture, impl->next);
+    impl->picture = picture;
     impl->framePending = true;
     // The picture's cursor setting holds until the cursor calls that follow change it.
     impl->cursor.visible = picture.cursor == TermPicture::Cursor::Visible;
@@ -179,9 +193,13 @@ std::pair<std::int64_t, std::int64_t> displaySize(const TermHandle &handle) {
     auto *impl = openImpl(handle);
     if (!impl)
         return {0, 0};
-    if (impl->sizeStale.exchange(false))
-        impl->size = measuredDisplaySize(impl->config);
-    return impl->size;
+    return impl->currentSize();
+}
+
+std::pair<std::int64_t, std::int64_t> TermHandle::Impl::currentSize() {
+    if (sizeStale.exchange(false))
+        size = measuredDisplaySize(config);
+    return size;
 }
 
 } // namespace korvel

@@ -26,6 +26,10 @@ struct TermConfig {
     // How long the rest of an escape sequence may take to arrive before the bytes so far
     // are taken as they are (a lone ESC as the escape key).
     std::chrono::milliseconds escapeWait{25};
+    // While input is already waiting (a paste), how often a frame still goes out; in between,
+    // each frame drawn replaces the last unsent one. Sending every one would cost a write and
+    // the terminal's own redraw per key.
+    std::chrono::milliseconds burstFrameInterval{30};
 };
 
 // From the environment (TERM) and standard input and output; throws TermError

@@ -96,6 +96,14 @@ class Editor:
         for ch in text:
             self._tmux("send-keys", "-t", "main", "-l", ch)
 
+    def paste(self, text):
+        """Text sent in one go, as a terminal sends a paste."""
+        source = os.path.join(self.dir, "paste")
+        with open(source, "w") as f:
+            f.write(text)
+        self._tmux("load-buffer", source)
+        self._tmux("paste-buffer", "-t", "main")
+
     # Output
     def screen(self):
         """The pane's rows, without trailing blanks."""

@@ -54,6 +54,22 @@ class EditingTest(EditorTestCase):
         self.assertEqual(ed.cursor(), (TEXT_COLUMN + 7, 4))
         self.assertIn("new.txt+", ed.screen()[STATUS_ROW])
 
+    def test_a_long_paste_arrives_whole(self):
+        # Far more keys than the terminal delivers in one read: frames are held back while
+        # keys wait, and none of the keys may be lost with them.
+        lines = ["line %d of the paste, with some words after it" % i for i in range(2000)]
+        ed = self.start("pasted.txt", "")
+        ed.type("uu")
+        self.wait_mode(ed, "E")
+        ed.paste("\n".join(lines))
+        end = "%d:%d " % (len(lines[-1]), len(lines) - 1)
+        ed.wait_for(lambda rows: end in rows[STATUS_ROW], timeout=60, what="the last line")
+        ed.keys("Escape")
+        self.wait_mode(ed, "C")
+        ed.keys("C-s")
+        ed.wait_for(lambda rows: rows[STATUS_ROW].startswith("[C] pasted.txt "), what="the save")
+        self.assertEqual(self.read("pasted.txt"), "\n".join(lines))
+
     def test_cut_and_paste_whole_lines(self):
         ed = self.start("lines.txt", "one\ntwo\nthree\n")
         self.wait_rows(ed, ["one", "two", "three"])

@@ -116,9 +116,13 @@ protected:
         close(slave);
     }
 
-    void open(std::chrono::milliseconds escapeWait = TermConfig{}.escapeWait) {
+    // Every frame is sent unless a test says how long frames may be held back for input
+    // that is already waiting.
+    void open(std::chrono::milliseconds escapeWait = TermConfig{}.escapeWait,
+              std::chrono::milliseconds burstFrameInterval = std::chrono::milliseconds(0)) {
         TermConfig config{"xterm-256color", slave, slave};
         config.escapeWait = escapeWait;
+        config.burstFrameInterval = burstFrameInterval;
         term = openTerminal(config);
     }
 
@@ -246,6 +250,33 @@ TEST_F(PtyTest, SendsFramesWhenWaitingForInput) {
     frame = output();
     EXPECT_NE(frame.find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_NE(frame.find("hello there"), std::string::npos);
+}
+
+TEST_F(PtyTest, FramesWaitWhileKeysAreWaiting) {
+    open(TermConfig{}.escapeWait, std::chrono::hours(1));
+    output();
+    type("abc");
+    // Until the layer's reader has taken all three.
+    for (int unread = 1; unread > 0; usleep(1000))
+        ASSERT_EQ(ioctl(slave, FIONREAD, &unread), 0);
+    usleep(20000);
+    const char *const frames[] = {"first frame", "second frame", "third frame"};
+    for (int i = 0; i < 3; ++i) {
+        drawPicture(term, TermPicture{{textImage(defaultAttr(), frames[i])}});
+        EXPECT_EQ(nextInputEvent(term), charEvent(U"abc"[i]));
+    }
+    EXPECT_EQ(output(), "");
+    // With no key waiting, the last frame drawn goes out, and only that one.
+    drawPicture(term, TermPicture{{textImage(defaultAttr(), "last frame")}});
+    std::string sent;
+    std::thread typist([&] {
+        sent = output("last frame");
+        type("d");
+    });
+    EXPECT_EQ(nextInputEvent(term), charEvent(U'd'));
+    typist.join();
+    EXPECT_NE(sent.find("last frame"), std::string::npos);
+    EXPECT_EQ(sent.find("frame", sent.find("frame") + 1), std::string::npos) << sent;
 }
 
 TEST_F(PtyTest, TakesTheTerminalAgainAndDrawsItWholeWhenContinued) {
