@@ -95,6 +95,23 @@ void BM_NoPairAround(benchmark::State &state) {
 }
 BENCHMARK(BM_NoPairAround)->Unit(benchmark::kMillisecond);
 
+// A word motion goes as far as the word does: over one word of 10 MB (base64 in a file, a
+// minified line without blanks) it reads every byte, in place.
+void BM_WordMotionOverLongWord(benchmark::State &state) {
+    static const Buffer word = [] {
+        Buffer b = newBuffer();
+        b.text = RopeText::fromValidUtf8(std::string(10'000'000, 'w') + "\n");
+        return b;
+    }();
+    const Buffer atEnd = gotoPosition(word.text.length() - 1, word);
+    const bool right = state.range(0) == 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(right ? moveWordRight(word) : moveWordLeft(atEnd));
+    state.SetLabel(right ? "right" : "left");
+    state.SetBytesProcessed(state.iterations() * 10'000'000);
+}
+BENCHMARK(BM_WordMotionOverLongWord)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 std::int64_t heapInUse() {
     struct mallinfo2 m = mallinfo2();
     return static_cast<std::int64_t>(m.uordblks + m.hblkhd);

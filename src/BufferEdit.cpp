@@ -57,12 +57,8 @@ Buffer deleteTextUndoable(std::int64_t count, const Buffer &b) {
 }
 
 Buffer cleanupWhitespace(const Buffer &b) {
-    std::int64_t blanksBefore = 0;
-    for (RopeText::Iter it(b.text, b.point); it.hasPrev() && isWhitespaceChar(it.prev());)
-        ++blanksBefore;
-    std::int64_t blanksAfter = 0;
-    for (RopeText::Iter it(b.text, b.point); it.hasNext() && isWhitespaceChar(it.next());)
-        ++blanksAfter;
+    const std::int64_t blanksBefore = RopeText::Iter(b.text, b.point).skipBackward(isWhitespaceChar);
+    const std::int64_t blanksAfter = RopeText::Iter(b.text, b.point).skipForward(isWhitespaceChar);
     Buffer start = b;
     start.point = b.point - blanksBefore;
     return deleteTextUndoable(std::max<std::int64_t>(0, blanksBefore + blanksAfter - 1), start);

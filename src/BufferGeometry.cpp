@@ -47,11 +47,7 @@ std::int64_t pointColumn(const Buffer &b) {
 }
 
 std::int64_t lineIndent(const Buffer &b) {
-    RopeText::Iter it(b.text, startOfLine(b));
-    std::int64_t spaces = 0;
-    while (it.hasNext() && it.next() == U' ')
-        ++spaces;
-    return spaces;
+    return RopeText::Iter(b.text, startOfLine(b)).skipForward([](char32_t c) { return c == U' '; });
 }
 
 RopeText currentLine(const Buffer &b) {

@@ -119,53 +119,27 @@ Buffer pageDown(const Buffer &b) {
     return repeat(b.window.height, moveDown, b);
 }
 
+// The runs are counted from the point, which a hand-built buffer may hold outside the text.
 Buffer moveWordRight(const Buffer &b) {
     RopeText::Iter it(b.text, b.point);
-    std::int64_t word = 0;
-    while (it.hasNext() && !isUnicodeSpace(it.peek())) {
-        (void)it.next();
-        ++word;
+    auto word = [](char32_t c) { return !isUnicodeSpace(c); };
+    std::int64_t moved = it.skipForward(word);
+    if (moved == 0) {
+        moved = it.skipForward([](char32_t c) { return isUnicodeSpace(c); });
+        moved += it.skipForward(word);
     }
-    std::int64_t target = b.point + word;
-    if (word == 0) {
-        std::int64_t blank = 0;
-        while (it.hasNext() && isUnicodeSpace(it.peek())) {
-            (void)it.next();
-            ++blank;
-        }
-        std::int64_t next = 0;
-        while (it.hasNext() && !isUnicodeSpace(it.peek())) {
-            (void)it.next();
-            ++next;
-        }
-        target = b.point + blank + next;
-    }
-    return withPoint(std::clamp<std::int64_t>(target, 0, pointMax(b)), b);
+    return withPoint(std::clamp<std::int64_t>(b.point + moved, 0, pointMax(b)), b);
 }
 
-// Reads the text before the point backwards in place, without a reversed copy.
 Buffer moveWordLeft(const Buffer &b) {
     RopeText::Iter it(b.text, b.point);
-    auto countBack = [&it](bool spaces) {
-        std::int64_t n = 0;
-        while (it.hasPrev()) {
-            char32_t c = it.prev();
-            if (isUnicodeSpace(c) != spaces) {
-                (void)it.next();
-                break;
-            }
-            ++n;
-        }
-        return n;
-    };
-    std::int64_t word = countBack(false);
-    std::int64_t target = b.point - word;
-    if (word == 0) {
-        std::int64_t blank = countBack(true);
-        std::int64_t prev = countBack(false);
-        target = b.point - blank - prev;
+    auto word = [](char32_t c) { return !isUnicodeSpace(c); };
+    std::int64_t moved = it.skipBackward(word);
+    if (moved == 0) {
+        moved = it.skipBackward([](char32_t c) { return isUnicodeSpace(c); });
+        moved += it.skipBackward(word);
     }
-    return withPoint(std::clamp<std::int64_t>(target, 0, pointMax(b)), b);
+    return withPoint(std::clamp<std::int64_t>(b.point - moved, 0, pointMax(b)), b);
 }
 
 } // namespace korvel

@@ -12,6 +12,8 @@
 // small texts. Texts of different capacities are different types and never share nodes.
 #pragma once
 
+#include "platform/text/Utf8.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,6 +103,10 @@ public:
         char32_t prev();
         // The character at offset() without moving (NUL at the end).
         [[nodiscard]] char32_t peek() const;
+        // Moves over the run of characters at offset() (before it, for skipBackward) for
+        // which inRun holds, reading the leaves in place; gives the run's length.
+        template <class Pred> std::int64_t skipForward(Pred inRun);
+        template <class Pred> std::int64_t skipBackward(Pred inRun);
 
     private:
         void seek(std::int64_t offset);
@@ -208,5 +214,57 @@ template <class C> [[nodiscard]] std::vector<BasicRopeText<C>> ropeLines(const B
 template <class C>
 [[nodiscard]] BasicRopeText<C> ropeJoinLines(const std::vector<BasicRopeText<C>> &lines);
 template <class C> [[nodiscard]] PackedText ropeToPackedText(const BasicRopeText<C> &t);
+
+// ---- Iter's run skipping, inline since the predicate is the caller's
+
+template <class C>
+template <class Pred>
+std::int64_t BasicRopeText<C>::Iter::skipForward(Pred inRun) {
+    std::int64_t n = 0;
+    for (;;) {
+        while (byte_ < leafBytes_) {
+            std::size_t after = byte_ + 1;
+            const auto lead = static_cast<unsigned char>(leaf_[byte_]);
+            char32_t c = lead;
+            if (lead >= 0x80) {
+                after = byte_;
+                c = utf8DecodeValid(std::string_view(leaf_, leafBytes_), after);
+            }
+            if (!inRun(c))
+                return n;
+            byte_ = after;
+            ++offset_;
+            ++n;
+        }
+        if (offset_ >= length_)
+            return n;
+        toNextLeaf();
+    }
+}
+
+template <class C>
+template <class Pred>
+std::int64_t BasicRopeText<C>::Iter::skipBackward(Pred inRun) {
+    std::int64_t n = 0;
+    while (offset_ > 0) {
+        const bool crossed = byte_ == 0;
+        if (crossed)
+            toPrevLeaf();
+        std::size_t start = byte_ - 1;
+        while (isContinuationByte(leaf_[start]))
+            --start;
+        std::size_t end = start;
+        const char32_t c = utf8DecodeValid(std::string_view(leaf_, leafBytes_), end);
+        if (!inRun(c)) {
+            if (crossed) // back to the leaf holding offset_
+                toNextLeaf();
+            return n;
+        }
+        byte_ = start;
+        --offset_;
+        ++n;
+    }
+    return n;
+}
 
 } // namespace korvel

@@ -18,8 +18,8 @@ std::string fileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool isUnicodeSpace(char32_t c) {
-    if (c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0) return true;
+bool isNonAsciiSpace(char32_t c) {
+    if (c == 0xA0) return true;
     if (c <= 0x377) return false;
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }

@@ -13,8 +13,14 @@ namespace korvel {
 // Everything after the last "/" of the path, or the whole path when it holds none.
 [[nodiscard]] std::string fileNameOf(std::string_view path);
 
-// U+0020, U+0009..U+000D, U+00A0, and above U+0377 the space separators (Zs).
-[[nodiscard]] bool isUnicodeSpace(char32_t c);
+// U+0020, U+0009..U+000D, U+00A0, and above U+0377 the space separators (Zs). Inline for
+// ASCII, since word motions ask it of every character they pass.
+[[nodiscard]] bool isNonAsciiSpace(char32_t c);
+[[nodiscard]] inline bool isUnicodeSpace(char32_t c) {
+    if (c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return isNonAsciiSpace(c);
+}
 
 // printf-style formatting with the conversions %s (string) and %d (integer), and %%.
 using FormatArg = std::variant<std::string, std::int64_t>;

@@ -46,6 +46,32 @@ void expectSame(const BasicRopeText<C> &r, const std::u32string &m, std::mt19937
     ASSERT_EQ(it.offset(), 0);
     ASSERT_EQ(fwd, sliceOf(m, start, len(m)));
     ASSERT_EQ(std::u32string(back.rbegin(), back.rend()), m);
+    // Runs skipped in place, across leaves, then the walk going on from where they end.
+    auto inRun = [](char32_t c) { return c != U'\n' && c != U'z'; };
+    const std::int64_t from = std::clamp<std::int64_t>(offset(rng), 0, len(m));
+    std::int64_t runEnd = from;
+    while (runEnd < len(m) && inRun(m[static_cast<std::size_t>(runEnd)]))
+        ++runEnd;
+    std::int64_t runStart = from;
+    while (runStart > 0 && inRun(m[static_cast<std::size_t>(runStart - 1)]))
+        --runStart;
+    typename BasicRopeText<C>::Iter ahead(r, from);
+    ASSERT_EQ(ahead.skipForward(inRun), runEnd - from);
+    ASSERT_EQ(ahead.offset(), runEnd);
+    ASSERT_EQ(ahead.peek(), runEnd < len(m) ? m[static_cast<std::size_t>(runEnd)] : U'\0');
+    if (ahead.hasPrev()) {
+        ASSERT_EQ(ahead.prev(), m[static_cast<std::size_t>(runEnd - 1)]);
+    }
+    typename BasicRopeText<C>::Iter behind(r, from);
+    ASSERT_EQ(behind.skipBackward(inRun), from - runStart);
+    ASSERT_EQ(behind.offset(), runStart);
+    if (behind.hasNext()) {
+        ASSERT_EQ(behind.next(), m[static_cast<std::size_t>(runStart)]);
+    }
+    if (runStart > 0) {
+        typename BasicRopeText<C>::Iter again(r, runStart);
+        ASSERT_EQ(again.prev(), m[static_cast<std::size_t>(runStart - 1)]);
+    }
 }
 
 // Raises deepest to the greatest tree depth seen, so callers can tell that deep trees
