@@ -143,6 +143,20 @@ protected:
         return out;
     }
 
+    // What the layer writes while it waits for input, up to `until`; then `keys` are typed
+    // and the wait must end with `expected`.
+    std::string outputWhileWaiting(const std::string &until, const std::string &keys,
+                                   const InputEvent &expected) {
+        std::string written;
+        std::thread typist([&] {
+            written = output(until);
+            type(keys);
+        });
+        EXPECT_EQ(nextInputEvent(term), expected);
+        typist.join();
+        return written;
+    }
+
     void type(const std::string &bytes) {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
@@ -268,13 +282,7 @@ TEST_F(PtyTest, FramesWaitWhileKeysAreWaiting) {
     EXPECT_EQ(output(), "");
     // With no key waiting, the last frame drawn goes out, and only that one.
     drawPicture(term, TermPicture{{textImage(defaultAttr(), "last frame")}});
-    std::string sent;
-    std::thread typist([&] {
-        sent = output("last frame");
-        type("d");
-    });
-    EXPECT_EQ(nextInputEvent(term), charEvent(U'd'));
-    typist.join();
+    const std::string sent = outputWhileWaiting("last frame", "d", charEvent(U'd'));
     EXPECT_NE(sent.find("last frame"), std::string::npos);
     EXPECT_EQ(sent.find("frame", sent.find("frame") + 1), std::string::npos) << sent;
 }
@@ -296,13 +304,7 @@ TEST_F(PtyTest, TakesTheTerminalAgainAndDrawsItWholeWhenContinued) {
     ASSERT_EQ(tcgetattr(slave, &modes), 0);
     EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
     // The last picture comes again whole while the layer waits, without a key to wake it.
-    std::string again;
-    std::thread typist([&] {
-        again = output("hello there");
-        type("b");
-    });
-    EXPECT_EQ(nextInputEvent(term), charEvent(U'b'));
-    typist.join();
+    const std::string again = outputWhileWaiting("hello there", "b", charEvent(U'b'));
     EXPECT_TRUE(again.starts_with(opening)) << again;
     EXPECT_NE(again.find("hello there", opening.size()), std::string::npos);
     EXPECT_NE(again.rfind("\x1b[3;4H"), std::string::npos);
